@@ -1,0 +1,44 @@
+// Drives QuorvelPlugin the way the kit's format wrappers do: through PluginExporter.
+#pragma once
+
+#include "DistrhoPluginInternal.hpp"
+#include "QuorvelPlugin.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace quorvel::test {
+
+using DISTRHO::PluginExporter;
+using DISTRHO::QuorvelPlugin;
+
+inline std::unique_ptr<PluginExporter> makeExporter(double sampleRate = 48000.0, uint32_t bufferSize = 512)
+{
+    DISTRHO::d_nextBufferSize = bufferSize;
+    DISTRHO::d_nextSampleRate = sampleRate;
+    std::unique_ptr<PluginExporter> exporter(new PluginExporter(nullptr, nullptr, nullptr, nullptr));
+    DISTRHO::d_nextBufferSize = 0;
+    DISTRHO::d_nextSampleRate = 0.0;
+    return exporter;
+}
+
+inline QuorvelPlugin& pluginOf(PluginExporter& exporter)
+{
+    return *static_cast<QuorvelPlugin*>(exporter.getInstancePointer());
+}
+
+// Runs one block of the given constant level on both channels; returns the outputs.
+inline std::vector<float> runBlock(PluginExporter& exporter, uint32_t frames, float level = 0.0f,
+                                   float peakSample = 0.0f)
+{
+    std::vector<float> left(frames, level), right(frames, level), outL(frames + 1, 0.0f), outR(frames + 1, 0.0f);
+    if (frames > 0 && peakSample != 0.0f)
+        left[frames / 2] = peakSample;
+    const float* ins[2] = {left.data(), right.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    exporter.run(ins, outs, frames);
+    outL.insert(outL.end(), outR.begin(), outR.end());
+    return outL;
+}
+
+} // namespace quorvel::test

@@ -1,0 +1,222 @@
+// The audio path allocates nothing, takes no lock, makes no system call and writes no log.
+//
+// This binary replaces the global allocation functions and the mutex entry points with
+// counting ones, and runs the audio path once more in a child process under the kernel's
+// strict seccomp mode, where any system call other than read, write and exit kills it.
+#include "ExporterFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <linux/seccomp.h>
+#include <new>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+
+// Only the thread under test counts; the test framework allocates freely around it.
+thread_local bool tWatching = false;
+std::atomic<int> gAllocations{0};
+std::atomic<int> gLocks{0};
+
+void noteAllocation() noexcept
+{
+    if (tWatching)
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+void noteLock() noexcept
+{
+    if (tWatching)
+        gLocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+template <typename Function>
+Function nextSymbol(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+using MutexCall = int (*)(pthread_mutex_t*);
+using RwCall = int (*)(pthread_rwlock_t*);
+const MutexCall gRealMutexLock = nextSymbol<MutexCall>("pthread_mutex_lock");
+const MutexCall gRealMutexTryLock = nextSymbol<MutexCall>("pthread_mutex_trylock");
+const RwCall gRealRdLock = nextSymbol<RwCall>("pthread_rwlock_rdlock");
+const RwCall gRealWrLock = nextSymbol<RwCall>("pthread_rwlock_wrlock");
+
+} // namespace
+
+extern "C" {
+void* malloc(size_t size) { noteAllocation(); return __libc_malloc(size); }
+void* calloc(size_t count, size_t size) { noteAllocation(); return __libc_calloc(count, size); }
+void* realloc(void* p, size_t size) { noteAllocation(); return __libc_realloc(p, size); }
+void* memalign(size_t alignment, size_t size) { noteAllocation(); return __libc_memalign(alignment, size); }
+void* aligned_alloc(size_t alignment, size_t size) { noteAllocation(); return __libc_memalign(alignment, size); }
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    noteAllocation();
+    *out = __libc_memalign(alignment, size);
+    return *out != nullptr ? 0 : ENOMEM;
+}
+void free(void* p) { __libc_free(p); }
+
+int pthread_mutex_lock(pthread_mutex_t* m) { noteLock(); return gRealMutexLock(m); }
+int pthread_mutex_trylock(pthread_mutex_t* m) { noteLock(); return gRealMutexTryLock(m); }
+int pthread_rwlock_rdlock(pthread_rwlock_t* l) { noteLock(); return gRealRdLock(l); }
+int pthread_rwlock_wrlock(pthread_rwlock_t* l) { noteLock(); return gRealWrLock(l); }
+}
+
+void* operator new(size_t size)
+{
+    if (void* p = malloc(size > 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return malloc(size > 0 ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return malloc(size > 0 ? size : 1); }
+void* operator new(size_t size, std::align_val_t a)
+{
+    if (void* p = memalign(static_cast<size_t>(a), size > 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size, std::align_val_t a) { return operator new(size, a); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
+
+namespace {
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+constexpr uint32_t kMaxBlock = 512;
+
+// What a host does on its audio thread, over many blocks of changing sizes, with parameter
+// changes and program loads between the blocks; buffers are prepared by the caller.
+void audioSession(PluginExporter& exporter, float* const* buffers)
+{
+    exporter.activate();
+    const float* ins[2] = {buffers[0], buffers[1]};
+    float* outs[2] = {buffers[2], buffers[3]};
+    uint32_t frames = 1;
+    for (int block = 0; block < 3000; ++block)
+    {
+        exporter.setParameterValue(block % kControlCount, static_cast<float>(block % 97) - 20.0f);
+        if (block % 500 == 0)
+            exporter.loadProgram(static_cast<uint32_t>(block / 500) % kProgramCount);
+        exporter.run(ins, outs, frames);
+        for (uint32_t i = kControlCount; i < kParamCount; ++i)
+            (void)exporter.getParameterValue(i);
+        frames = frames * 7 % kMaxBlock + 1;
+    }
+}
+
+struct AudioBuffers
+{
+    std::vector<float> storage[4];
+    float* pointers[4];
+
+    AudioBuffers()
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            storage[i].assign(kMaxBlock, 0.0f);
+            pointers[i] = storage[i].data();
+        }
+        for (uint32_t i = 0; i < kMaxBlock; ++i)
+            storage[0][i] = storage[1][i] = (i % 64) < 32 ? 0.9f : -0.9f;
+    }
+};
+
+TEST(Realtime, TheAudioPathAllocatesNothingAndTakesNoLock)
+{
+    AudioBuffers buffers;
+    const auto exporter = makeExporter();
+
+    // The counters must see what they are meant to see.
+    tWatching = true;
+    delete new int(1);
+    { pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER; pthread_mutex_lock(&m); pthread_mutex_unlock(&m); }
+    tWatching = false;
+    ASSERT_EQ(gAllocations.exchange(0), 1);
+    ASSERT_EQ(gLocks.exchange(0), 1);
+
+    tWatching = true;
+    audioSession(*exporter, buffers.pointers);
+    tWatching = false;
+
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(gLocks.load(), 0);
+    EXPECT_TRUE(std::atomic<float>::is_always_lock_free);
+}
+
+TEST(Realtime, TheAudioPathMakesNoSystemCallAndWritesNoLog)
+{
+    AudioBuffers buffers;
+    const auto exporter = makeExporter();
+
+    int result[2], log[2];
+    ASSERT_EQ(pipe(result), 0);
+    ASSERT_EQ(pipe(log), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Anything the kit or the plug-in would log arrives in the log pipe.
+        dup2(log[1], STDOUT_FILENO);
+        dup2(log[1], STDERR_FILENO);
+        if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_STRICT) != 0)
+            syscall(SYS_exit, 2);
+        audioSession(*exporter, buffers.pointers);
+        const char done[2] = {'o', 'k'};
+        if (write(result[1], done, 2) != 2)
+            syscall(SYS_exit, 3);
+        syscall(SYS_exit, 0);
+    }
+    close(result[1]);
+    close(log[1]);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                                   << ": a system call other than read, write or exit";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    char done[3] = {};
+    EXPECT_EQ(read(result[0], done, 2), 2);
+    EXPECT_STREQ(done, "ok");
+    char logged[256];
+    const ssize_t logBytes = read(log[0], logged, sizeof(logged));
+    EXPECT_EQ(logBytes, 0) << std::string(logged, logBytes > 0 ? static_cast<size_t>(logBytes) : 0);
+    close(result[0]);
+    close(log[0]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
