@@ -1,0 +1,249 @@
+#include "CommandLine.hpp"
+
+#include "NumberParsing.hpp"
+#include "ParamSpecs.hpp"
+
+#include <cstring>
+#include <string_view>
+
+namespace quorvel::render {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: hestran-render IN OUT [options]\n"
+    "       hestran-render --demo OUT [options]\n"
+    "\n"
+    "Processes a sound file offline with Quorvel Hestran and writes the result.\n"
+    "IN and OUT are WAV, FLAC or AIFF files (.wav, .flac, .aif, .aiff), mono or stereo,\n"
+    "at any rate from 8000 to 384000 Hz. OUT takes its container from its extension and\n"
+    "keeps the input's sample format where the container allows it (otherwise 24-bit for\n"
+    "FLAC, 32-bit float for WAV and AIFF).\n"
+    "\n"
+    "Options:\n"
+    "  --demo OUT             render a built-in synthetic beat (48000 Hz stereo, 8 s)\n"
+    "                         instead of reading a file\n"
+    "  --program N            start from factory program N (0 to 4):\n"
+    "                           0 Instrumental equilibrada  1 Graves y 808\n"
+    "                           2 Bateria con pegada        3 Beat ya procesado\n"
+    "                           4 Referencia original (bypass)\n"
+    "  --set SYMBOL=VALUE     set one control; may be repeated. Symbols and ranges:\n"
+    "                           input -18..18 dB   improve, low, punch, clean,\n"
+    "                           definition, character, mix 0..100 %\n"
+    "                           output -24..6 dB   bypass 0..1\n"
+    "                         Values are plain numbers with a dot as decimal mark;\n"
+    "                         values out of range are clamped to the range.\n"
+    "  --block FRAMES         frames per processing block, 1 to 65536 (default 512)\n"
+    "  --float                write 32-bit float WAV (OUT must end in .wav)\n"
+    "  -h, --help             show this text\n"
+    "  --version              show the version\n"
+    "\n"
+    "The program is applied first, then the settings in order, all before processing\n"
+    "starts, so the file begins with them in force. The output is written beside OUT\n"
+    "and renamed into place only when complete; OUT may not be the input file.\n"
+    "At the end a report gives the largest input and output peak (dBFS) and the largest\n"
+    "peak-control and low-end reduction (dB).\n"
+    "\n"
+    "Exit status: 0 success, 1 a file could not be read, written or processed,\n"
+    "2 the command line is wrong.\n";
+
+bool isOption(const std::string_view arg, const char* const name)
+{
+    return arg == name;
+}
+
+// "--name value" or "--name=value"; advances i past what it used.
+bool takeValue(const int argc, const char* const* argv, int& i, const char* const name,
+               std::string& value, std::string& error)
+{
+    const std::string_view arg = argv[i];
+    const size_t nameLength = std::strlen(name);
+    if (arg.size() > nameLength && arg.compare(0, nameLength, name) == 0 && arg[nameLength] == '=')
+    {
+        value = std::string(arg.substr(nameLength + 1));
+        return true;
+    }
+    if (i + 1 >= argc)
+    {
+        error = std::string(name) + " needs a value";
+        return false;
+    }
+    value = argv[++i];
+    return true;
+}
+
+bool matchesOption(const std::string_view arg, const char* const name)
+{
+    const size_t nameLength = std::strlen(name);
+    return arg == name ||
+           (arg.size() > nameLength && arg.compare(0, nameLength, name) == 0 && arg[nameLength] == '=');
+}
+
+bool parseProgram(const std::string& text, RenderRequest& request, std::string& error)
+{
+    const std::optional<long long> number = parseWholeNumber(text);
+    if (!number || *number < 0 || *number >= static_cast<long long>(kProgramCount))
+    {
+        error = "--program " + text + ": the program must be a whole number from 0 to 4";
+        return false;
+    }
+    request.program = static_cast<uint32_t>(*number);
+    return true;
+}
+
+bool parseBlock(const std::string& text, RenderRequest& request, std::string& error)
+{
+    const std::optional<long long> number = parseWholeNumber(text);
+    if (!number || *number < 1 || *number > static_cast<long long>(kMaxBlockFrames))
+    {
+        error = "--block " + text + ": the block size must be a whole number from 1 to " +
+                std::to_string(kMaxBlockFrames);
+        return false;
+    }
+    request.blockFrames = static_cast<uint32_t>(*number);
+    return true;
+}
+
+std::string settableSymbols()
+{
+    std::string list;
+    for (uint32_t i = 0; i < kControlCount; ++i)
+    {
+        if (i > 0)
+            list += ", ";
+        list += kParamSpecs[i].symbol;
+    }
+    return list;
+}
+
+bool parseSetting(const std::string& text, RenderRequest& request, std::string& error)
+{
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos)
+    {
+        error = "--set " + text + ": expected SYMBOL=VALUE, for example --set low=60";
+        return false;
+    }
+    const std::string symbol = text.substr(0, equals);
+    const std::string valueText = text.substr(equals + 1);
+
+    for (uint32_t i = 0; i < kParamCount; ++i)
+    {
+        if (symbol != kParamSpecs[i].symbol)
+            continue;
+        if (i >= kControlCount)
+        {
+            error = "--set " + text + ": '" + symbol + "' is a meter and cannot be set";
+            return false;
+        }
+        const std::optional<float> value = parseFiniteNumber(valueText);
+        if (!value)
+        {
+            error = "--set " + text + ": '" + valueText + "' is not a number";
+            return false;
+        }
+        request.settings.push_back({i, *value});
+        return true;
+    }
+    error = "--set " + text + ": unknown symbol '" + symbol + "' (known: " + settableSymbols() + ")";
+    return false;
+}
+
+CommandLine failure(std::string message)
+{
+    CommandLine result;
+    result.action = CommandLine::Action::Fail;
+    result.error = std::move(message);
+    return result;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const int argc, const char* const* argv)
+{
+    CommandLine result;
+    RenderRequest& request = result.request;
+    std::vector<std::string> positional;
+    std::string value;
+    std::string error;
+    bool optionsEnded = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-")
+        {
+            positional.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--")
+            optionsEnded = true;
+        else if (isOption(arg, "-h") || isOption(arg, "--help"))
+        {
+            result.action = CommandLine::Action::ShowHelp;
+            return result;
+        }
+        else if (isOption(arg, "--version"))
+        {
+            result.action = CommandLine::Action::ShowVersion;
+            return result;
+        }
+        else if (isOption(arg, "--float"))
+            request.floatOutput = true;
+        else if (matchesOption(arg, "--demo"))
+        {
+            if (!takeValue(argc, argv, i, "--demo", value, error))
+                return failure(error);
+            if (request.demo)
+                return failure("--demo given twice");
+            request.demo = true;
+            request.outputPath = value;
+        }
+        else if (matchesOption(arg, "--program"))
+        {
+            if (!takeValue(argc, argv, i, "--program", value, error) ||
+                !parseProgram(value, request, error))
+                return failure(error);
+        }
+        else if (matchesOption(arg, "--set"))
+        {
+            if (!takeValue(argc, argv, i, "--set", value, error) ||
+                !parseSetting(value, request, error))
+                return failure(error);
+        }
+        else if (matchesOption(arg, "--block"))
+        {
+            if (!takeValue(argc, argv, i, "--block", value, error) ||
+                !parseBlock(value, request, error))
+                return failure(error);
+        }
+        else
+            return failure("unknown option " + std::string(arg));
+    }
+
+    if (request.demo)
+    {
+        if (!positional.empty())
+            return failure("--demo renders the built-in beat and takes no input file");
+    }
+    else
+    {
+        if (positional.size() != 2)
+            return failure(positional.size() < 2 ? "expected an input file and an output file"
+                                                 : "too many files: expected IN and OUT");
+        request.inputPath = positional[0];
+        request.outputPath = positional[1];
+    }
+    if (request.outputPath.empty())
+        return failure("the output file name is empty");
+
+    result.action = CommandLine::Action::Render;
+    return result;
+}
+
+const char* usageText()
+{
+    return kUsage;
+}
+
+} // namespace quorvel::render

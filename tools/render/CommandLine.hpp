@@ -1,0 +1,48 @@
+// What the user asked hestran-render to do, read from its arguments.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::render {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;  // a file could not be read, written or processed
+constexpr int kExitUsage = 2;    // the command line itself is wrong
+
+constexpr uint32_t kDefaultBlockFrames = 512;
+constexpr uint32_t kMaxBlockFrames = 65536;
+
+struct ParameterSetting
+{
+    uint32_t index;
+    float value;
+};
+
+struct RenderRequest
+{
+    std::string inputPath;   // empty for the demo
+    std::string outputPath;
+    bool demo = false;
+    bool floatOutput = false;
+    std::optional<uint32_t> program;
+    std::vector<ParameterSetting> settings;  // applied in the order given
+    uint32_t blockFrames = kDefaultBlockFrames;
+};
+
+struct CommandLine
+{
+    enum class Action { Render, ShowHelp, ShowVersion, Fail };
+
+    Action action = Action::Fail;
+    RenderRequest request;
+    std::string error;  // for Fail: one line that says what is wrong
+};
+
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+const char* usageText();
+
+} // namespace quorvel::render
