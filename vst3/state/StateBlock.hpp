@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ParamSpecs.hpp"
+
 namespace quorvel {
 
 // A host byte stream. Both calls return 0 on success or the stream's own error code, and
@@ -42,11 +44,20 @@ struct StateResult
 StateResult writeStateBlock(StateStream& stream, uint32_t program, const StateReceiver& values);
 
 // What reading a block found, for the binding to pass on (to the host, to an open editor).
+// Filled as far as the reading got, also when it failed: what was applied stays applied.
 struct StateReadReport
 {
-    bool programSeen = false;      // a usable program pair was read
-    uint32_t program = 0;          // its number (may be 5 or more: then nothing was loaded)
-    bool valueSeen[10] = {};       // which controls the block set
+    bool programSeen = false;              // a usable program pair was read
+    uint32_t program = 0;                  // its number (may be 5 or more: then nothing was loaded)
+    bool programLoaded = false;            // program was a factory program and was loaded
+    bool valueSeen[kControlCount] = {};    // which controls the block named
+    // The values as the text gave them, unlimited and possibly not finite: for diagnostics
+    // only, never for a host or an editor.
+    float valueRead[kControlCount] = {};
+    // What the receiver holds for every control after the reading (its getParameterValue):
+    // the values to report to the host and the editor. A stored "25" for input is held as 18;
+    // "nan" or "1e39" leaves the value that was held before.
+    float valueHeld[kControlCount] = {};
 };
 
 // Reads a block from the stream and applies it to the receiver pair by pair. currentProgram
