@@ -1,0 +1,242 @@
+#include "AudioComponent.hpp"
+
+#include "ClassIds.hpp"
+#include "HostStream.hpp"
+
+#include <cmath>
+#include <cstring>
+
+namespace quorvel::vst3 {
+
+namespace {
+
+using ComponentSlot = InterfaceSlot<AudioComponent, v3_component_cpp>;
+using ProcessorSlot = InterfaceSlot<AudioComponent, v3_audio_processor_cpp>;
+using ContextSlot = InterfaceSlot<AudioComponent, v3_process_context_requirements_cpp>;
+
+constexpr v3_speaker_arrangement kStereo = V3_SPEAKER_L | V3_SPEAKER_R;
+
+template <class Slot>
+constexpr v3_funknown kUnknownOf = {
+    [](void* self, const v3_tuid iid, void** object) -> v3_result {
+        return Slot::from(self)->queryInterface(iid, object);
+    },
+    [](void* self) -> uint32_t { return Slot::from(self)->ref(); },
+    [](void* self) -> uint32_t { return Slot::from(self)->unref(); },
+};
+
+AudioComponent* component(void* self) noexcept { return ComponentSlot::from(self); }
+AudioComponent* processor(void* self) noexcept { return ProcessorSlot::from(self); }
+
+const v3_component_cpp kComponentTable = {
+    kUnknownOf<ComponentSlot>,
+    {
+        [](void*, v3_funknown**) -> v3_result { return V3_OK; },
+        [](void* self) -> v3_result { return component(self)->terminate(); },
+    },
+    {
+        [](void*, v3_tuid classId) -> v3_result {
+            std::memcpy(classId, kControllerClassId.data(), sizeof(v3_tuid));
+            return V3_OK;
+        },
+        [](void*, int32_t mode) -> v3_result {
+            return mode == V3_SIMPLE || mode == V3_ADVANCED || mode == V3_OFFLINE_PROCESSING
+                       ? V3_OK
+                       : V3_INVALID_ARG;
+        },
+        [](void*, int32_t mediaType, int32_t direction) -> int32_t {
+            return mediaType == V3_AUDIO && (direction == V3_INPUT || direction == V3_OUTPUT) ? 1 : 0;
+        },
+        [](void* self, int32_t mediaType, int32_t direction, int32_t index, v3_bus_info* info) -> v3_result {
+            return component(self)->getBusInfo(mediaType, direction, index, info);
+        },
+        [](void*, v3_routing_info*, v3_routing_info*) -> v3_result { return V3_NOT_IMPLEMENTED; },
+        [](void* self, int32_t mediaType, int32_t direction, int32_t index, v3_bool state) -> v3_result {
+            return component(self)->activateBus(mediaType, direction, index, state != 0);
+        },
+        [](void* self, v3_bool state) -> v3_result { return component(self)->setActive(state != 0); },
+        [](void* self, v3_bstream** stream) -> v3_result { return component(self)->setState(stream); },
+        [](void* self, v3_bstream** stream) -> v3_result { return component(self)->getState(stream); },
+    },
+};
+
+const v3_audio_processor_cpp kProcessorTable = {
+    kUnknownOf<ProcessorSlot>,
+    {
+        [](void* self, v3_speaker_arrangement* inputs, int32_t inputCount,
+           v3_speaker_arrangement* outputs, int32_t outputCount) -> v3_result {
+            return processor(self)->setBusArrangements(inputs, inputCount, outputs, outputCount);
+        },
+        [](void*, int32_t direction, int32_t index, v3_speaker_arrangement* arrangement) -> v3_result {
+            if (arrangement == nullptr || index != 0 || (direction != V3_INPUT && direction != V3_OUTPUT))
+                return V3_INVALID_ARG;
+            *arrangement = kStereo;
+            return V3_OK;
+        },
+        [](void*, int32_t sampleSize) -> v3_result {
+            return sampleSize == V3_SAMPLE_32 ? V3_OK : V3_FALSE;
+        },
+        [](void*) -> uint32_t { return 0; },
+        [](void* self, v3_process_setup* setup) -> v3_result {
+            return processor(self)->setupProcessing(setup);
+        },
+        [](void*, v3_bool) -> v3_result { return V3_OK; },
+        [](void* self, v3_process_data* data) -> v3_result { return processor(self)->process(data); },
+        [](void*) -> uint32_t { return 0; },
+    },
+};
+
+const v3_process_context_requirements_cpp kContextTable = {
+    kUnknownOf<ContextSlot>,
+    {
+        [](void*) -> uint32_t { return 0; },  // the processor needs no transport information
+    },
+};
+
+} // namespace
+
+AudioComponent::AudioComponent()
+    : fComponentSlot{&kComponentTable, this},
+      fProcessorSlot{&kProcessorTable, this},
+      fContextSlot{&kContextTable, this},
+      fProcessor(std::make_unique<ProcessorInstance>())
+{
+    forgetReportedMeters();
+}
+
+v3_result AudioComponent::queryInterface(const v3_tuid iid, void** object) noexcept
+{
+    if (object == nullptr)
+        return V3_INVALID_ARG;
+    void* found = nullptr;
+    if (sameTuid(iid, v3_funknown_iid) || sameTuid(iid, v3_plugin_base_iid) || sameTuid(iid, v3_component_iid))
+        found = &fComponentSlot;
+    else if (sameTuid(iid, v3_audio_processor_iid))
+        found = &fProcessorSlot;
+    else if (sameTuid(iid, v3_process_context_requirements_iid))
+        found = &fContextSlot;
+
+    *object = found;
+    if (found == nullptr)
+        return V3_NO_INTERFACE;
+    ref();
+    return V3_OK;
+}
+
+uint32_t AudioComponent::unref() noexcept
+{
+    uint32_t remaining = 0;
+    if (fRefs.unref(remaining))
+        delete this;
+    return remaining;
+}
+
+v3_result AudioComponent::getBusInfo(int32_t mediaType, int32_t direction, int32_t index,
+                                     v3_bus_info* info) noexcept
+{
+    if (info == nullptr || mediaType != V3_AUDIO || index != 0
+        || (direction != V3_INPUT && direction != V3_OUTPUT))
+        return V3_INVALID_ARG;
+    std::memset(info, 0, sizeof(*info));
+    info->media_type = V3_AUDIO;
+    info->direction = direction;
+    info->channel_count = 2;
+    copyToUtf16(info->bus_name, direction == V3_INPUT ? "Audio Input" : "Audio Output", 128);
+    info->bus_type = V3_MAIN;
+    info->flags = V3_DEFAULT_ACTIVE;
+    return V3_OK;
+}
+
+v3_result AudioComponent::activateBus(int32_t mediaType, int32_t direction, int32_t index, bool state) noexcept
+{
+    if (mediaType != V3_AUDIO || index != 0)
+        return V3_INVALID_ARG;
+    if (direction == V3_INPUT)
+        fInputBusActive.store(state);
+    else if (direction == V3_OUTPUT)
+        fOutputBusActive.store(state);
+    else
+        return V3_INVALID_ARG;
+    return V3_OK;
+}
+
+v3_result AudioComponent::setActive(bool state) noexcept
+{
+    // Hosts switch to the state the component already has; that is no error.
+    if (fActive.exchange(state) == state)
+        return V3_OK;
+    auto& exporter = fProcessor->exporter();
+    if (state)
+    {
+        exporter.deactivateIfNeeded();
+        exporter.activate();
+        forgetReportedMeters();
+    }
+    else
+    {
+        exporter.deactivateIfNeeded();
+    }
+    return V3_OK;
+}
+
+v3_result AudioComponent::terminate() noexcept
+{
+    fActive.store(false);
+    fProcessor->exporter().deactivateIfNeeded();
+    return V3_OK;
+}
+
+v3_result AudioComponent::setState(v3_bstream** stream) noexcept
+{
+    if (stream == nullptr)
+        return V3_INVALID_ARG;
+    HostStream hostStream(stream);
+    uint32_t program = fCurrentProgram.load();
+    const StateResult result = readStateBlock(hostStream, *fProcessor, program);
+    fCurrentProgram.store(program);
+    return toVst3Result(result);
+}
+
+v3_result AudioComponent::getState(v3_bstream** stream) noexcept
+{
+    if (stream == nullptr)
+        return V3_INVALID_ARG;
+    HostStream hostStream(stream);
+    return toVst3Result(writeStateBlock(hostStream, fCurrentProgram.load(), *fProcessor));
+}
+
+v3_result AudioComponent::setBusArrangements(const v3_speaker_arrangement* inputs, int32_t inputCount,
+                                             const v3_speaker_arrangement* outputs,
+                                             int32_t outputCount) noexcept
+{
+    // One stereo bus each way, nothing else; a refused arrangement leaves the buses stereo.
+    if (inputs == nullptr || outputs == nullptr || inputCount != 1 || outputCount != 1)
+        return V3_FALSE;
+    return inputs[0] == kStereo && outputs[0] == kStereo ? V3_OK : V3_FALSE;
+}
+
+v3_result AudioComponent::setupProcessing(const v3_process_setup* setup) noexcept
+{
+    if (setup == nullptr)
+        return V3_INVALID_ARG;
+    if (setup->symbolic_sample_size != V3_SAMPLE_32)
+        return V3_FALSE;
+
+    // The processor handles any block length and keeps no buffer sized from this, so the
+    // maximum is passed on only as information.
+    auto& exporter = fProcessor->exporter();
+    if (std::isfinite(setup->sample_rate) && setup->sample_rate > 0.0)
+        exporter.setSampleRate(setup->sample_rate, true);
+    if (setup->max_block_size >= 2)
+        exporter.setBufferSize(static_cast<uint32_t>(setup->max_block_size), true);
+    return V3_OK;
+}
+
+void AudioComponent::forgetReportedMeters() noexcept
+{
+    // NaN differs from every reading, so the first block after activation reports all four.
+    for (auto& meter : fReportedMeters)
+        meter.store(NAN, std::memory_order_relaxed);
+}
+
+} // namespace quorvel::vst3

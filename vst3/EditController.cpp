@@ -1,0 +1,263 @@
+#include "EditController.hpp"
+
+#include "HostParameters.hpp"
+#include "HostStream.hpp"
+
+#include <cstring>
+
+namespace quorvel::vst3 {
+
+namespace {
+
+using ControllerSlot = InterfaceSlot<EditController, v3_edit_controller_cpp>;
+using UnitSlot = InterfaceSlot<EditController, v3_unit_information_cpp>;
+
+EditController* controller(void* self) noexcept { return ControllerSlot::from(self); }
+
+template <class Slot>
+constexpr v3_funknown kUnknownOf = {
+    [](void* self, const v3_tuid iid, void** object) -> v3_result {
+        return Slot::from(self)->queryInterface(iid, object);
+    },
+    [](void* self) -> uint32_t { return Slot::from(self)->ref(); },
+    [](void* self) -> uint32_t { return Slot::from(self)->unref(); },
+};
+
+const v3_edit_controller_cpp kControllerTable = {
+    kUnknownOf<ControllerSlot>,
+    {
+        [](void*, v3_funknown**) -> v3_result { return V3_OK; },
+        [](void* self) -> v3_result { return controller(self)->terminate(); },
+    },
+    {
+        [](void* self, v3_bstream** stream) -> v3_result { return controller(self)->setComponentState(stream); },
+        // The controller keeps no state of its own: everything lives in the component's block.
+        [](void*, v3_bstream**) -> v3_result { return V3_NOT_IMPLEMENTED; },
+        [](void*, v3_bstream**) -> v3_result { return V3_NOT_IMPLEMENTED; },
+        [](void*) -> int32_t { return static_cast<int32_t>(kHostParameterCount); },
+        [](void*, int32_t position, v3_param_info* info) -> v3_result {
+            if (info == nullptr || position < 0)
+                return V3_INVALID_ARG;
+            return describeParameter(static_cast<uint32_t>(position), *info) ? V3_OK : V3_INVALID_ARG;
+        },
+        [](void*, v3_param_id id, double normalised, v3_str_128 output) -> v3_result {
+            char text[128];
+            if (output == nullptr || !formatValueText(id, normalised, text, sizeof(text)))
+                return V3_INVALID_ARG;
+            copyToUtf16(output, text, 128);
+            return V3_OK;
+        },
+        [](void*, v3_param_id id, int16_t* input, double* output) -> v3_result {
+            char text[128];
+            if (input == nullptr || output == nullptr)
+                return V3_INVALID_ARG;
+            copyFromUtf16(text, input, sizeof(text));
+            return parseValueText(id, text, *output) ? V3_OK : V3_INVALID_ARG;
+        },
+        [](void*, v3_param_id id, double normalised) -> double { return toPlain(id, normalised); },
+        [](void*, v3_param_id id, double plain) -> double { return toNormalised(id, plain); },
+        [](void* self, v3_param_id id) -> double { return controller(self)->getParameterNormalised(id); },
+        [](void* self, v3_param_id id, double normalised) -> v3_result {
+            return controller(self)->setParameterNormalised(id, normalised);
+        },
+        [](void* self, v3_component_handler** handler) -> v3_result {
+            return controller(self)->setComponentHandler(handler);
+        },
+        // The editor comes later; until then the plug-in offers no view.
+        [](void*, const char*) -> v3_plugin_view** { return nullptr; },
+    },
+};
+
+constexpr int32_t kRootUnitId = 0;
+constexpr int32_t kFactoryProgramListId = 1;
+
+const v3_unit_information_cpp kUnitTable = {
+    kUnknownOf<UnitSlot>,
+    {
+        [](void*) -> int32_t { return 1; },
+        [](void*, int32_t unitIndex, v3_unit_info* info) -> v3_result {
+            if (info == nullptr || unitIndex != 0)
+                return V3_INVALID_ARG;
+            info->id = kRootUnitId;
+            info->parent_unit_id = -1;
+            copyToUtf16(info->name, "Root", 128);
+            info->program_list_id = kFactoryProgramListId;
+            return V3_OK;
+        },
+        [](void*) -> int32_t { return 1; },
+        [](void*, int32_t listIndex, v3_program_list_info* info) -> v3_result {
+            if (info == nullptr || listIndex != 0)
+                return V3_INVALID_ARG;
+            info->id = kFactoryProgramListId;
+            copyToUtf16(info->name, "Factory Programs", 128);
+            info->programCount = static_cast<int32_t>(kProgramCount);
+            return V3_OK;
+        },
+        [](void*, int32_t listId, int32_t program, v3_str_128 name) -> v3_result {
+            if (name == nullptr || listId != kFactoryProgramListId || program < 0
+                || program >= static_cast<int32_t>(kProgramCount))
+                return V3_INVALID_ARG;
+            copyToUtf16(name, kProgramNames[program], 128);
+            return V3_OK;
+        },
+        [](void*, int32_t, int32_t, const char*, v3_str_128) -> v3_result { return V3_FALSE; },
+        [](void*, int32_t, int32_t) -> v3_result { return V3_FALSE; },
+        [](void*, int32_t, int32_t, int16_t, v3_str_128) -> v3_result { return V3_FALSE; },
+        [](void*) -> int32_t { return kRootUnitId; },
+        [](void*, int32_t unitId) -> v3_result { return unitId == kRootUnitId ? V3_OK : V3_INVALID_ARG; },
+        [](void*, int32_t, int32_t, int32_t, int32_t, int32_t* unitId) -> v3_result {
+            if (unitId == nullptr)
+                return V3_INVALID_ARG;
+            *unitId = kRootUnitId;
+            return V3_OK;
+        },
+        [](void*, int32_t, int32_t, v3_bstream**) -> v3_result { return V3_NOT_IMPLEMENTED; },
+    },
+};
+
+} // namespace
+
+EditController::EditController()
+    : fControllerSlot{&kControllerTable, this},
+      fUnitSlot{&kUnitTable, this},
+      fProcessor(std::make_unique<ProcessorInstance>())
+{
+    for (uint32_t meter = 0; meter < kParamCount - kControlCount; ++meter)
+        fMeters[meter].store(kParamSpecs[kControlCount + meter].defaultValue);
+}
+
+EditController::~EditController()
+{
+    releaseHandler();
+}
+
+v3_result EditController::queryInterface(const v3_tuid iid, void** object) noexcept
+{
+    if (object == nullptr)
+        return V3_INVALID_ARG;
+    void* found = nullptr;
+    if (sameTuid(iid, v3_funknown_iid) || sameTuid(iid, v3_plugin_base_iid)
+        || sameTuid(iid, v3_edit_controller_iid))
+        found = &fControllerSlot;
+    else if (sameTuid(iid, v3_unit_information_iid))
+        found = &fUnitSlot;
+
+    *object = found;
+    if (found == nullptr)
+        return V3_NO_INTERFACE;
+    ref();
+    return V3_OK;
+}
+
+uint32_t EditController::unref() noexcept
+{
+    uint32_t remaining = 0;
+    if (fRefs.unref(remaining))
+        delete this;
+    return remaining;
+}
+
+v3_result EditController::terminate() noexcept
+{
+    releaseHandler();
+    return V3_OK;
+}
+
+void EditController::releaseHandler() noexcept
+{
+    if (v3_component_handler** old = fHandler.exchange(nullptr))
+        v3_cpp_obj_unref(old);
+}
+
+v3_result EditController::setComponentHandler(v3_component_handler** handler) noexcept
+{
+    if (handler != nullptr)
+        v3_cpp_obj_ref(handler);
+    if (v3_component_handler** old = fHandler.exchange(handler))
+        v3_cpp_obj_unref(old);
+    return V3_OK;
+}
+
+v3_result EditController::setComponentState(v3_bstream** stream) noexcept
+{
+    if (stream == nullptr)
+        return V3_INVALID_ARG;
+    // The same reader as the component's, into this side's processor: afterwards the host
+    // reads the values that processor holds (clamped, non-finite texts ignored), never the
+    // texts as stored.
+    HostStream hostStream(stream);
+    uint32_t program = fCurrentProgram.load();
+    const StateResult result = readStateBlock(hostStream, *fProcessor, program);
+    fCurrentProgram.store(program);
+    return toVst3Result(result);
+}
+
+double EditController::getParameterNormalised(uint32_t id) const noexcept
+{
+    switch (id)
+    {
+    case kIdBufferSize:
+        return fBufferSizeReport.load();
+    case kIdSampleRate:
+        return fSampleRateReport.load();
+    case kIdProgram:
+        return normalisedFromProgram(fCurrentProgram.load());
+    default:
+        break;
+    }
+    if (isControlId(id))
+        return toNormalised(id, fProcessor->getParameterValue(parameterIndexOf(id)));
+    if (isMeterId(id))
+        return toNormalised(id, fMeters[parameterIndexOf(id) - kControlCount].load());
+    return 0.0;
+}
+
+v3_result EditController::setParameterNormalised(uint32_t id, double normalised) noexcept
+{
+    if (!(normalised >= 0.0 && normalised <= 1.0))
+        return V3_INVALID_ARG;
+    switch (id)
+    {
+    case kIdBufferSize:
+        fBufferSizeReport.store(normalised);
+        return V3_OK;
+    case kIdSampleRate:
+        fSampleRateReport.store(normalised);
+        return V3_OK;
+    case kIdProgram:
+        selectProgram(programFromNormalised(normalised));
+        return V3_OK;
+    default:
+        break;
+    }
+    const auto plain = static_cast<float>(toPlain(id, normalised));
+    if (isControlId(id))
+        fProcessor->setParameterValue(parameterIndexOf(id), plain);
+    else if (isMeterId(id))
+        fMeters[parameterIndexOf(id) - kControlCount].store(plain);
+    else
+        return V3_INVALID_ARG;
+    return V3_OK;
+}
+
+void EditController::selectProgram(uint32_t program) noexcept
+{
+    // The same program again changes nothing, as on the component: hosts that echo the
+    // program parameter back (some do while they re-read the values) neither wipe later
+    // edits nor start another round of re-reading.
+    if (fCurrentProgram.exchange(program) == program)
+        return;
+    fProcessor->loadProgram(program);
+
+    // A program change is no user edit: the host is asked to re-read every value rather
+    // than handed ten edits that it would record as automation and send to the component
+    // again. Only one such request at a time, so a host that sets the program from inside
+    // its own handling cannot start an endless round.
+    v3_component_handler** handler = fHandler.load();
+    if (handler == nullptr || fAskingHostToReread.exchange(true))
+        return;
+    v3_cpp_obj(handler)->restart_component(handler, V3_RESTART_PARAM_VALUES_CHANGED);
+    fAskingHostToReread.store(false);
+}
+
+} // namespace quorvel::vst3

@@ -1,0 +1,25 @@
+// What the factory and moduleinfo.json tell hosts about the module and its two classes.
+#pragma once
+
+namespace quorvel::vst3 {
+
+constexpr const char* kVendor = "Quorvel";
+constexpr const char* kVendorUrl = "";
+constexpr const char* kVendorEmail = "";
+constexpr const char* kPluginName = "Quorvel Hestran";
+constexpr const char* kSubCategories = "Fx|Dynamics|EQ";
+constexpr const char* kVersionText = "0.1.2";
+// 3.7 or later: hosts and the validator then expect IProcessContextRequirements, which the
+// audio component offers.
+constexpr const char* kSdkVersionText = "VST 3.7.4";
+constexpr const char* kAudioModuleCategory = "Audio Module Class";
+constexpr const char* kControllerCategory = "Component Controller Class";
+
+// Factory flags: strings are UTF-16.
+constexpr int kFactoryFlagUnicode = 0x10;
+// Many instances of each class.
+constexpr int kManyInstances = 0x7FFFFFFF;
+// The component and controller share no memory, so they may run apart.
+constexpr unsigned kAudioModuleClassFlags = 1;  // kDistributable
+
+} // namespace quorvel::vst3

@@ -1,0 +1,110 @@
+// Writes Contents/Resources/moduleinfo.json, from which hosts learn the factory and its
+// classes without loading the module. Built from the same constants as the factory, so
+// the two cannot disagree.
+#include "ClassIds.hpp"
+#include "ModuleIdentity.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace quorvel::vst3;
+
+std::string hexOf(const ClassId& id)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t byte : id)
+    {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0xF];
+    }
+    return text;
+}
+
+std::string subCategoryList(const char* categories)
+{
+    std::string list;
+    std::string current;
+    for (const char* c = categories;; ++c)
+    {
+        if (*c == '|' || *c == '\0')
+        {
+            if (!current.empty())
+                list += (list.empty() ? "\"" : ", \"") + current + "\"";
+            current.clear();
+            if (*c == '\0')
+                break;
+        }
+        else
+        {
+            current += *c;
+        }
+    }
+    return list;
+}
+
+void writeClass(std::FILE* file, const ClassId& id, const char* category, const char* subCategories,
+                unsigned flags, bool last)
+{
+    std::fprintf(file,
+                 "    {\n"
+                 "      \"CID\": \"%s\",\n"
+                 "      \"Category\": \"%s\",\n"
+                 "      \"Name\": \"%s\",\n"
+                 "      \"Vendor\": \"%s\",\n"
+                 "      \"Version\": \"%s\",\n"
+                 "      \"SDK Version\": \"%s\",\n"
+                 "      \"Sub Categories\": [%s],\n"
+                 "      \"Class Flags\": %u,\n"
+                 "      \"Cardinality\": %d,\n"
+                 "      \"Snapshots\": []\n"
+                 "    }%s\n",
+                 hexOf(id).c_str(), category, kPluginName, kVendor, kVersionText, kSdkVersionText,
+                 subCategoryList(subCategories).c_str(), flags, kManyInstances, last ? "" : ",");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s OUTPUT.json\n", argv[0]);
+        return 2;
+    }
+    std::FILE* file = std::fopen(argv[1], "w");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "cannot write %s: %s\n", argv[1], std::strerror(errno));
+        return 1;
+    }
+    std::fprintf(file,
+                 "{\n"
+                 "  \"Name\": \"QuorvelHestran\",\n"
+                 "  \"Version\": \"%s\",\n"
+                 "  \"Factory Info\": {\n"
+                 "    \"Vendor\": \"%s\",\n"
+                 "    \"URL\": \"%s\",\n"
+                 "    \"E-Mail\": \"%s\",\n"
+                 "    \"Flags\": {\n"
+                 "      \"Unicode\": true,\n"
+                 "      \"Classes Discardable\": false,\n"
+                 "      \"Component Non Discardable\": false\n"
+                 "    }\n"
+                 "  },\n"
+                 "  \"Compatibility\": [],\n"
+                 "  \"Classes\": [\n",
+                 kVersionText, kVendor, kVendorUrl, kVendorEmail);
+    writeClass(file, kAudioModuleClassId, kAudioModuleCategory, kSubCategories, kAudioModuleClassFlags, false);
+    writeClass(file, kControllerClassId, kControllerCategory, "", 0, true);
+    std::fprintf(file, "  ]\n}\n");
+    if (std::fclose(file) != 0)
+    {
+        std::fprintf(stderr, "cannot finish %s: %s\n", argv[1], std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
