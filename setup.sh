@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine for Quorvel Hestran and runs one of its jobs.
+#
+#   ./setup.sh install   install what is missing, build, install the plug-in bundles into
+#                        ~/.lv2 and ~/.vst3, and render the built-in demo beat
+#   ./setup.sh test      install what is missing, build, and run the whole test suite
+#   ./setup.sh build     install what is missing and build only
+#
+# Packages are installed with apt-get when the script runs as root (or through sudo).
+# BUILD_DIR (default: build) and JOBS (default: the number of cores) can be set.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+job=${1:-install}
+build_dir=${BUILD_DIR:-$here/build}
+jobs=${JOBS:-$(nproc)}
+
+# What the build needs, what the tests need (hosts, validators' run-time libraries,
+# a German locale for number-format tests).
+build_packages=(cmake ninja-build g++ pkg-config git dpf-source libjack-jackd2-dev libsndfile1-dev)
+test_packages=(libgtest-dev libbenchmark-dev lv2file jalv jackd2 lv2-dev sordi locales
+               libasound2 libfontconfig1 libfreetype6)
+
+say() { printf '\n== %s\n' "$*"; }
+
+install_packages() {
+    local wanted=("$@") missing=()
+    for p in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    say "installing: ${missing[*]}"
+    local apt=(apt-get)
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "error: missing packages ${missing[*]}; run as root" >&2; exit 1; }
+        apt=(sudo apt-get)
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${apt[@]}" update -qq
+    "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+ensure_german_locale() {
+    locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+    [ "$(id -u)" -eq 0 ] || return 0
+    say "generating the de_DE.UTF-8 locale for the number-format tests"
+    sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+    locale-gen >/dev/null
+}
+
+build() {
+    say "building in $build_dir"
+    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+    cmake --build "$build_dir" -j "$jobs"
+}
+
+install_bundles() {
+    local home=$HOME
+    if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+        home=$(getent passwd "$SUDO_USER" | cut -d: -f6)
+    fi
+    say "installing the plug-in bundles into $home"
+    local bundle kind
+    for kind in lv2 vst3; do
+        for bundle in "$build_dir"/bin/*."$kind"; do
+            [ -d "$bundle" ] || continue
+            mkdir -p "$home/.$kind"
+            rm -rf "$home/.$kind/$(basename "$bundle")"
+            cp -r "$bundle" "$home/.$kind/"
+            echo "  $home/.$kind/$(basename "$bundle")"
+        done
+    done
+    if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+        chown -R "$SUDO_USER": "$home/.lv2" "$home/.vst3" 2>/dev/null || true
+    fi
+}
+
+case "$job" in
+    install)
+        install_packages "${build_packages[@]}"
+        build -DHESTRAN_TESTS=OFF -DHESTRAN_BENCHMARKS=OFF
+        install_bundles
+        say "rendering the demo beat"
+        "$build_dir/bin/hestran-render" --demo "$here/demo-beat.wav"
+        echo "  $here/demo-beat.wav"
+        ;;
+    test)
+        install_packages "${build_packages[@]}" "${test_packages[@]}"
+        ensure_german_locale
+        build -DHESTRAN_TESTS=ON -DHESTRAN_BENCHMARKS=ON
+        say "running the test suite"
+        ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+        ;;
+    build)
+        install_packages "${build_packages[@]}"
+        build
+        ;;
+    -h|--help|help)
+        sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+        ;;
+    *)
+        echo "error: unknown job '$job' (use install, test or build)" >&2
+        exit 2
+        ;;
+esac
