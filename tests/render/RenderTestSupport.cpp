@@ -1,0 +1,221 @@
+#include "RenderTestSupport.hpp"
+
+#include "OfflineHost.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quorvel::rendertest {
+
+TempFolder::TempFolder()
+{
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::string pattern = (base / "hestran-render-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        ADD_FAILURE() << "cannot create a temporary folder";
+    fPath = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(fPath, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(fPath, ignored);
+}
+
+std::vector<std::string> TempFolder::partialFiles() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(fPath))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".partial") != std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<float> makeTestSignal(const uint32_t frames, const uint32_t channels, const int sampleRate)
+{
+    std::vector<float> samples(static_cast<size_t>(frames) * channels);
+    uint32_t noise = 12345u;
+    const double pi = 3.14159265358979323846;
+    for (uint32_t n = 0; n < frames; ++n)
+    {
+        const double t = static_cast<double>(n) / sampleRate;
+        const double beat = std::fmod(t, 0.5);
+        const double thump = std::sin(2.0 * pi * 55.0 * t) * std::exp(-beat / 0.15);
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        const double hiss = static_cast<int32_t>(noise) / 2147483648.0 * std::exp(-std::fmod(t, 0.25) / 0.02);
+        for (uint32_t c = 0; c < channels; ++c)
+        {
+            const double tone = 0.2 * std::sin(2.0 * pi * (440.0 + 110.0 * c) * t);
+            samples[n * channels + c] = static_cast<float>(0.6 * thump + tone + 0.15 * hiss);
+        }
+    }
+    return samples;
+}
+
+void writeSound(const std::string& path, const int format, const int sampleRate, const int channels,
+                const std::vector<float>& interleaved)
+{
+    SF_INFO info = {};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* const file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    const sf_count_t frames = static_cast<sf_count_t>(interleaved.size() / channels);
+    EXPECT_EQ(sf_writef_float(file, interleaved.data(), frames), frames);
+    sf_close(file);
+}
+
+Sound readSound(const std::string& path)
+{
+    Sound sound;
+    SNDFILE* const file = sf_open(path.c_str(), SFM_READ, &sound.info);
+    if (file == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
+        return sound;
+    }
+    sound.samples.resize(static_cast<size_t>(sound.info.frames) * sound.info.channels);
+    EXPECT_EQ(sf_readf_float(file, sound.samples.data(), sound.info.frames), sound.info.frames);
+    sf_close(file);
+    return sound;
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream stream(path, std::ios::binary);
+    stream << bytes;
+}
+
+bool fileExists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+namespace {
+
+int spawnRender(const std::vector<std::string>& arguments, const std::string& outPath,
+                const std::string& errPath)
+{
+    std::vector<std::string> words = {HESTRAN_RENDER_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+    {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return -1;
+    }
+    return child;
+}
+
+} // namespace
+
+int startRender(const std::vector<std::string>& arguments)
+{
+    return spawnRender(arguments, "/dev/null", "/dev/null");
+}
+
+int waitForRender(const int processId)
+{
+    int status = 0;
+    if (processId < 0 || ::waitpid(processId, &status, 0) != processId)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+RunResult runRender(const std::vector<std::string>& arguments)
+{
+    TempFolder streams;
+    const std::string outPath = streams.path("stdout");
+    const std::string errPath = streams.path("stderr");
+
+    RunResult result;
+    result.exitCode = waitForRender(spawnRender(arguments, outPath, errPath));
+    result.out = readBytes(outPath);
+    result.err = readBytes(errPath);
+    return result;
+}
+
+std::vector<float> renderDirectly(const std::vector<float>& interleaved, const uint32_t channels,
+                                  const int sampleRate, const uint32_t blockFrames, const int program,
+                                  const std::vector<Setting>& settings)
+{
+    OfflineHost host(sampleRate, blockFrames);
+    host.setChannels(channels);
+    if (program >= 0)
+        host.loadProgram(static_cast<uint32_t>(program));
+    for (const Setting& setting : settings)
+        host.setParameter(setting.index, setting.value);
+    host.activate();
+
+    const size_t frames = interleaved.size() / channels;
+    std::vector<float> result(interleaved.size());
+    std::vector<float> left(blockFrames), right(blockFrames);
+    const float* inputs[2] = {left.data(), right.data()};
+    float* outputs[2] = {left.data(), right.data()};
+    for (size_t start = 0; start < frames; start += blockFrames)
+    {
+        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(blockFrames, frames - start));
+        for (uint32_t n = 0; n < count; ++n)
+        {
+            left[n] = interleaved[(start + n) * channels];
+            right[n] = interleaved[(start + n) * channels + channels - 1];
+        }
+        host.run(inputs, outputs, count);
+        for (uint32_t n = 0; n < count; ++n)
+        {
+            result[(start + n) * channels] = left[n];
+            if (channels == 2)
+                result[(start + n) * channels + 1] = right[n];
+        }
+    }
+    return result;
+}
+
+float largestMagnitude(const std::vector<float>& samples)
+{
+    float largest = 0.0f;
+    for (const float sample : samples)
+        largest = std::max(largest, std::fabs(sample));
+    return largest;
+}
+
+} // namespace quorvel::rendertest

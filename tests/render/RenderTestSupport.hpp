@@ -1,0 +1,79 @@
+// Helpers for driving the built hestran-render program: a private folder, sound files
+// written and read with libsndfile, the program run with its output captured, and the
+// same processing done directly through the offline host as the reference.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvel::rendertest {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string path(const std::string& name) const { return fPath + "/" + name; }
+    const std::string& path() const { return fPath; }
+    // Names in the folder that contain ".partial".
+    std::vector<std::string> partialFiles() const;
+
+private:
+    std::string fPath;
+};
+
+struct Sound
+{
+    SF_INFO info = {};
+    std::vector<float> samples;  // interleaved
+};
+
+// A deterministic loud test signal: tones, a low thump and noise bursts, near full scale.
+std::vector<float> makeTestSignal(uint32_t frames, uint32_t channels, int sampleRate);
+
+void writeSound(const std::string& path, int format, int sampleRate, int channels,
+                const std::vector<float>& interleaved);
+Sound readSound(const std::string& path);
+
+std::string readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::string& bytes);
+bool fileExists(const std::string& path);
+
+struct RunResult
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built program with these arguments (no shell), capturing its two streams.
+RunResult runRender(const std::vector<std::string>& arguments);
+
+// Starts the program with both streams going to /dev/null; returns its process id or -1.
+int startRender(const std::vector<std::string>& arguments);
+// Waits for it; the exit code, or 128 + the signal that ended it.
+int waitForRender(int processId);
+
+struct Setting
+{
+    uint32_t index;
+    float value;
+};
+
+// What the renderer should produce: the samples through OfflineHost directly, with the
+// program and settings applied before activate, block by block.
+std::vector<float> renderDirectly(const std::vector<float>& interleaved, uint32_t channels,
+                                  int sampleRate, uint32_t blockFrames, int program,
+                                  const std::vector<Setting>& settings);
+
+float largestMagnitude(const std::vector<float>& samples);
+
+} // namespace quorvel::rendertest
