@@ -3,6 +3,7 @@
 #include "NumberParsing.hpp"
 #include "ParamSpecs.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -10,7 +11,7 @@ namespace quorvel::render {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageStart =
     "Usage: hestran-render IN OUT [options]\n"
     "       hestran-render --demo OUT [options]\n"
     "\n"
@@ -23,14 +24,12 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --demo OUT             render a built-in synthetic beat (48000 Hz stereo, 8 s)\n"
     "                         instead of reading a file\n"
-    "  --program N            start from factory program N (0 to 4):\n"
-    "                           0 Instrumental equilibrada  1 Graves y 808\n"
-    "                           2 Bateria con pegada        3 Beat ya procesado\n"
-    "                           4 Referencia original (bypass)\n"
-    "  --set SYMBOL=VALUE     set one control; may be repeated. Symbols and ranges:\n"
-    "                           input -18..18 dB   improve, low, punch, clean,\n"
-    "                           definition, character, mix 0..100 %\n"
-    "                           output -24..6 dB   bypass 0..1\n"
+    "  --program N            start from factory program N, 0 to 4:\n";
+
+constexpr const char* kUsageSettings =
+    "  --set SYMBOL=VALUE     set one control; may be repeated:\n";
+
+constexpr const char* kUsageEnd =
     "                         Values are plain numbers with a dot as decimal mark;\n"
     "                         values out of range are clamped to the range.\n"
     "  --block FRAMES         frames per processing block, 1 to 65536 (default 512)\n"
@@ -46,6 +45,30 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 success, 1 a file could not be read, written or processed,\n"
     "2 the command line is wrong.\n";
+
+// The program and control lists come from the tables, so the help never disagrees
+// with what --program and --set accept.
+std::string makeUsage()
+{
+    std::string usage = kUsageStart;
+    char line[160];
+    for (uint32_t i = 0; i < kProgramCount; ++i)
+    {
+        std::snprintf(line, sizeof(line), "%27s%u  %s%s\n", "", i, kProgramNames[i],
+                      kFactoryPrograms[i][kParamBypass] > 0.5f ? " (bypassed)" : "");
+        usage += line;
+    }
+    usage += kUsageSettings;
+    for (uint32_t i = 0; i < kControlCount; ++i)
+    {
+        const ParamSpec& spec = kParamSpecs[i];
+        std::snprintf(line, sizeof(line), "%27s%-12s %g to %g%s%s\n", "", spec.symbol,
+                      static_cast<double>(spec.minimum), static_cast<double>(spec.maximum),
+                      spec.unit[0] != '\0' ? " " : "", spec.unit);
+        usage += line;
+    }
+    return usage + kUsageEnd;
+}
 
 bool isOption(const std::string_view arg, const char* const name)
 {
@@ -241,9 +264,10 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
     return result;
 }
 
-const char* usageText()
+const std::string& usageText()
 {
-    return kUsage;
+    static const std::string usage = makeUsage();
+    return usage;
 }
 
 } // namespace quorvel::render

@@ -43,6 +43,6 @@ struct CommandLine
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-const char* usageText();
+const std::string& usageText();
 
 } // namespace quorvel::render

@@ -126,7 +126,7 @@ int main(const int argc, const char* const* argv)
     switch (commandLine.action)
     {
     case CommandLine::Action::ShowHelp:
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return kExitSuccess;
     case CommandLine::Action::ShowVersion:
         std::fputs(kVersionText, stdout);
