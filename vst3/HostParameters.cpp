@@ -170,7 +170,7 @@ bool parseValueText(uint32_t id, const char* text, double& normalised) noexcept
     const char* start = text;
     while (*start == ' ' || *start == '\t')
         ++start;
-    if (*start == '+')
+    if (*start == '+' && start[1] != '-')
         ++start;
     const char* end = start + std::strlen(start);
     double plain = 0.0;

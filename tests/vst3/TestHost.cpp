@@ -1,0 +1,268 @@
+#include "TestHost.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace quorvel::vst3test {
+
+Module::Module(const char* binaryPath)
+{
+    fHandle = dlopen(binaryPath, RTLD_NOW | RTLD_LOCAL);
+    if (fHandle == nullptr)
+    {
+        fError = dlerror();
+        return;
+    }
+    using EntryFunction = bool (*)(void*);
+    using FactoryFunction = void* (*)();
+    auto moduleEntry = reinterpret_cast<EntryFunction>(symbol("ModuleEntry"));
+    auto getFactory = reinterpret_cast<FactoryFunction>(symbol("GetPluginFactory"));
+    if (moduleEntry == nullptr || getFactory == nullptr)
+    {
+        fError = "ModuleEntry or GetPluginFactory missing";
+        return;
+    }
+    if (!moduleEntry(fHandle))
+    {
+        fError = "ModuleEntry failed";
+        return;
+    }
+    fFactory = static_cast<v3_plugin_factory**>(getFactory());
+    if (fFactory == nullptr)
+        fError = "GetPluginFactory returned nothing";
+}
+
+Module::~Module()
+{
+    if (fHandle == nullptr)
+        return;
+    using ExitFunction = bool (*)();
+    if (auto moduleExit = reinterpret_cast<ExitFunction>(symbol("ModuleExit")))
+        moduleExit();
+    dlclose(fHandle);
+}
+
+void* Module::symbol(const char* name) const noexcept
+{
+    return fHandle != nullptr ? dlsym(fHandle, name) : nullptr;
+}
+
+// --- MemoryStream -------------------------------------------------------------------------
+
+namespace {
+
+v3_result queryNothing(void*, const v3_tuid, void** object)
+{
+    *object = nullptr;
+    return V3_NO_INTERFACE;
+}
+uint32_t countNothing(void*) { return 1; }
+
+template <class T>
+T* self(void* pointer)
+{
+    return reinterpret_cast<T*>(pointer);
+}
+
+} // namespace
+
+MemoryStream::MemoryStream(std::vector<uint8_t> bytes, int32_t maxPerCall)
+    : fBytes(std::move(bytes)), fMaxPerCall(maxPerCall)
+{
+}
+
+// The stream's methods get the address of fTable, which is the object's address.
+const MemoryStream::Table MemoryStream::kTable = {
+    {queryNothing, countNothing, countNothing},
+    {
+        [](void* pointer, void* buffer, int32_t size, int32_t* done) -> v3_result {
+            auto* stream = self<MemoryStream>(pointer);
+            ++stream->fReadCalls;
+            const size_t left = stream->fBytes.size() - stream->fPosition;
+            const size_t count = std::min<size_t>({left, static_cast<size_t>(std::max(size, 0)),
+                                                   static_cast<size_t>(stream->fMaxPerCall)});
+            if (count > 0)
+                std::memcpy(buffer, stream->fBytes.data() + stream->fPosition, count);
+            stream->fPosition += count;
+            if (done != nullptr)
+                *done = static_cast<int32_t>(count);
+            return V3_OK;
+        },
+        [](void* pointer, void* buffer, int32_t size, int32_t* done) -> v3_result {
+            auto* stream = self<MemoryStream>(pointer);
+            ++stream->fWriteCalls;
+            const size_t count = std::min<size_t>(static_cast<size_t>(std::max(size, 0)),
+                                                  static_cast<size_t>(stream->fMaxPerCall));
+            const auto* bytes = static_cast<const uint8_t*>(buffer);
+            stream->fBytes.insert(stream->fBytes.end(), bytes, bytes + count);
+            stream->fPosition = stream->fBytes.size();
+            if (done != nullptr)
+                *done = static_cast<int32_t>(count);
+            return V3_OK;
+        },
+        [](void* pointer, int64_t position, int32_t mode, int64_t* result) -> v3_result {
+            auto* stream = self<MemoryStream>(pointer);
+            int64_t base = mode == V3_SEEK_SET ? 0
+                         : mode == V3_SEEK_CUR ? static_cast<int64_t>(stream->fPosition)
+                                               : static_cast<int64_t>(stream->fBytes.size());
+            const int64_t target = std::clamp<int64_t>(base + position, 0, stream->fBytes.size());
+            stream->fPosition = static_cast<size_t>(target);
+            if (result != nullptr)
+                *result = target;
+            return V3_OK;
+        },
+        [](void* pointer, int64_t* position) -> v3_result {
+            *position = static_cast<int64_t>(self<MemoryStream>(pointer)->fPosition);
+            return V3_OK;
+        },
+    },
+};
+
+// --- ParameterChanges ---------------------------------------------------------------------
+
+namespace {
+constexpr size_t kMaxQueues = 64;
+}
+
+ParameterChanges::ParameterChanges()
+{
+    fQueues.resize(kMaxQueues);
+    for (auto& queue : fQueues)
+        queue.table = &kQueueTable;
+}
+
+void ParameterChanges::clear() noexcept
+{
+    for (auto& queue : fQueues)
+        queue.points.clear();
+    fUsed = 0;
+}
+
+ParameterChanges::Queue* ParameterChanges::queueFor(uint32_t id, int32_t* index)
+{
+    for (size_t i = 0; i < fUsed; ++i)
+        if (fQueues[i].id == id)
+        {
+            if (index != nullptr)
+                *index = static_cast<int32_t>(i);
+            return &fQueues[i];
+        }
+    if (fUsed == kMaxQueues)
+        return nullptr;
+    Queue& queue = fQueues[fUsed];
+    queue.id = id;
+    queue.points.clear();
+    if (index != nullptr)
+        *index = static_cast<int32_t>(fUsed);
+    ++fUsed;
+    return &queue;
+}
+
+void ParameterChanges::add(uint32_t id, int32_t offset, double value)
+{
+    if (Queue* queue = queueFor(id, nullptr))
+        queue->points.push_back({offset, value});
+}
+
+std::vector<ParamPoint> ParameterChanges::pointsOf(uint32_t id) const
+{
+    for (size_t i = 0; i < fUsed; ++i)
+        if (fQueues[i].id == id)
+            return fQueues[i].points;
+    return {};
+}
+
+const ParameterChanges::Queue::Table ParameterChanges::kQueueTable = {
+    {queryNothing, countNothing, countNothing},
+    {
+        [](void* pointer) -> v3_param_id { return self<Queue>(pointer)->id; },
+        [](void* pointer) -> int32_t { return static_cast<int32_t>(self<Queue>(pointer)->points.size()); },
+        [](void* pointer, int32_t index, int32_t* offset, double* value) -> v3_result {
+            auto* queue = self<Queue>(pointer);
+            if (index < 0 || static_cast<size_t>(index) >= queue->points.size())
+                return V3_INVALID_ARG;
+            *offset = queue->points[index].offset;
+            *value = queue->points[index].value;
+            return V3_OK;
+        },
+        [](void* pointer, int32_t offset, double value, int32_t* index) -> v3_result {
+            auto* queue = self<Queue>(pointer);
+            queue->points.push_back({offset, value});
+            if (index != nullptr)
+                *index = static_cast<int32_t>(queue->points.size() - 1);
+            return V3_OK;
+        },
+    },
+};
+
+const ParameterChanges::Table ParameterChanges::kTable = {
+    {queryNothing, countNothing, countNothing},
+    {
+        [](void* pointer) -> int32_t { return static_cast<int32_t>(self<ParameterChanges>(pointer)->fUsed); },
+        [](void* pointer, int32_t index) -> v3_param_value_queue** {
+            auto* changes = self<ParameterChanges>(pointer);
+            if (index < 0 || static_cast<size_t>(index) >= changes->fUsed)
+                return nullptr;
+            return reinterpret_cast<v3_param_value_queue**>(&changes->fQueues[index]);
+        },
+        [](void* pointer, v3_param_id* id, int32_t* index) -> v3_param_value_queue** {
+            auto* changes = self<ParameterChanges>(pointer);
+            Queue* queue = changes->queueFor(*id, index);
+            return reinterpret_cast<v3_param_value_queue**>(queue);
+        },
+    },
+};
+
+// --- ComponentHandler ---------------------------------------------------------------------
+
+const ComponentHandler::Table ComponentHandler::kTable = {
+    {
+        queryNothing,
+        [](void* pointer) -> uint32_t {
+            auto* handler = self<ComponentHandler>(pointer);
+            return static_cast<uint32_t>(++handler->references);
+        },
+        [](void* pointer) -> uint32_t {
+            auto* handler = self<ComponentHandler>(pointer);
+            return static_cast<uint32_t>(--handler->references);
+        },
+    },
+    {
+        [](void*, v3_param_id) -> v3_result { return V3_OK; },
+        [](void* pointer, v3_param_id, double) -> v3_result {
+            auto* handler = self<ComponentHandler>(pointer);
+            ++handler->performEdits;
+            return V3_OK;
+        },
+        [](void*, v3_param_id) -> v3_result { return V3_OK; },
+        [](void* pointer, int32_t flags) -> v3_result {
+            auto* handler = self<ComponentHandler>(pointer);
+            ++handler->restartCalls;
+            handler->lastRestartFlags = flags;
+            if (handler->onRestart != nullptr)
+                handler->onRestart(handler->restartContext);
+            return V3_OK;
+        },
+    },
+};
+
+// --- texts --------------------------------------------------------------------------------
+
+std::string fromUtf16(const int16_t* text)
+{
+    std::string result;
+    for (; *text != 0; ++text)
+        result += static_cast<char>(*text);
+    return result;
+}
+
+void toUtf16(const char* text, int16_t* target, size_t capacity)
+{
+    size_t i = 0;
+    for (; i + 1 < capacity && text[i] != '\0'; ++i)
+        target[i] = static_cast<int16_t>(static_cast<unsigned char>(text[i]));
+    target[i] = 0;
+}
+
+} // namespace quorvel::vst3test
