@@ -50,19 +50,20 @@ protected:
         fInputBytes = readBytes(fFolder.path("in.wav"));
     }
 
+    // IN and OUT become the prepared files; every other word that is not an option, a
+    // setting or a number names a file in the test's folder.
     std::vector<std::string> expand(const std::vector<std::string>& arguments) const
     {
         std::vector<std::string> result;
         for (const std::string& argument : arguments)
         {
+            const bool isWord = argument.find_first_not_of("0123456789.-") != std::string::npos;
             if (argument == "IN" || argument == "OUT")
                 result.push_back(fFolder.path(argument == "IN" ? "in.wav" : "out.wav"));
-            else if (argument.find('/') == std::string::npos && argument.find(".wav") != std::string::npos)
-                result.push_back(fFolder.path(argument));
-            else if (argument.rfind("missing/", 0) == 0)
-                result.push_back(fFolder.path(argument));
-            else
+            else if (argument[0] == '-' || argument.find('=') != std::string::npos || !isWord)
                 result.push_back(argument);
+            else
+                result.push_back(fFolder.path(argument));
         }
         return result;
     }

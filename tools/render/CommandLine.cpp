@@ -70,11 +70,6 @@ std::string makeUsage()
     return usage + kUsageEnd;
 }
 
-bool isOption(const std::string_view arg, const char* const name)
-{
-    return arg == name;
-}
-
 // "--name value" or "--name=value"; advances i past what it used.
 bool takeValue(const int argc, const char* const* argv, int& i, const char* const name,
                std::string& value, std::string& error)
@@ -201,17 +196,17 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
         }
         if (arg == "--")
             optionsEnded = true;
-        else if (isOption(arg, "-h") || isOption(arg, "--help"))
+        else if (arg == "-h" || arg == "--help")
         {
             result.action = CommandLine::Action::ShowHelp;
             return result;
         }
-        else if (isOption(arg, "--version"))
+        else if (arg == "--version")
         {
             result.action = CommandLine::Action::ShowVersion;
             return result;
         }
-        else if (isOption(arg, "--float"))
+        else if (arg == "--float")
             request.floatOutput = true;
         else if (matchesOption(arg, "--demo"))
         {

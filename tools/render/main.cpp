@@ -4,6 +4,7 @@
 #include "BlockRender.hpp"
 #include "CommandLine.hpp"
 #include "DemoBeat.hpp"
+#include "FrameStreams.hpp"
 #include "OfflineHost.hpp"
 #include "OutputFormat.hpp"
 #include "ParamSpecs.hpp"
@@ -36,56 +37,6 @@ int fail(const int exitCode, const std::string& message)
         std::fprintf(stderr, "Try 'hestran-render --help' for more information.\n");
     return exitCode;
 }
-
-class SoundFileSource final : public FrameSource
-{
-public:
-    explicit SoundFileSource(SNDFILE* file) : fFile(file) {}
-
-    int64_t read(float* const interleaved, const int64_t frames) override
-    {
-        const sf_count_t got = sf_readf_float(fFile, interleaved, frames);
-        return got == 0 && sf_error(fFile) != SF_ERR_NO_ERROR ? -1 : got;
-    }
-
-private:
-    SNDFILE* fFile;
-};
-
-class MemorySource final : public FrameSource
-{
-public:
-    MemorySource(const std::vector<float>& samples, const uint32_t channels)
-        : fSamples(samples), fChannels(channels) {}
-
-    int64_t read(float* const interleaved, const int64_t frames) override
-    {
-        const size_t left = (fSamples.size() - fPosition) / fChannels;
-        const size_t count = std::min(left, static_cast<size_t>(frames));
-        std::copy_n(fSamples.data() + fPosition, count * fChannels, interleaved);
-        fPosition += count * fChannels;
-        return static_cast<int64_t>(count);
-    }
-
-private:
-    const std::vector<float>& fSamples;
-    uint32_t fChannels;
-    size_t fPosition = 0;
-};
-
-class SoundFileSink final : public FrameSink
-{
-public:
-    explicit SoundFileSink(SNDFILE* file) : fFile(file) {}
-
-    bool write(const float* const interleaved, const int64_t frames) override
-    {
-        return sf_writef_float(fFile, interleaved, frames) == frames;
-    }
-
-private:
-    SNDFILE* fFile;
-};
 
 bool isSameFile(const std::string& first, const std::string& second)
 {
