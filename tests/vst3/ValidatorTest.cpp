@@ -1,0 +1,92 @@
+// The two validators on the built bundle. Where a tool is not configured (a clone without
+// the shared tools), the test says it skipped rather than passing silently.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The tool named by the environment variable, relative paths taken from the working
+// directory or else from the source tree (where .ci/run points them).
+std::string toolFromEnvironment(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0')
+        return {};
+    std::string path = value;
+    if (path[0] != '/' && access(path.c_str(), X_OK) != 0)
+        path = std::string(HESTRAN_SOURCE_DIR) + "/" + path;
+    return path;
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string result = "'";
+    for (char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+// Runs a command and returns everything it printed; status is its exit status.
+std::string run(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+    {
+        status = -1;
+        return "cannot start: " + command;
+    }
+    char buffer[4096];
+    size_t count = 0;
+    while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, count);
+    const int raw = pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+TEST(Validators, SteinbergValidatorFindsNothingInExtensiveMode)
+{
+    const std::string tool = toolFromEnvironment("VST3_VALIDATOR");
+    if (tool.empty())
+        GTEST_SKIP() << "VST3_VALIDATOR is not set: Steinberg's VST3 validator was not run";
+    ASSERT_EQ(access(tool.c_str(), X_OK), 0) << "VST3_VALIDATOR names no program: " << tool;
+
+    int status = 0;
+    const std::string output = run(quoted(tool) + " -e " + quoted(HESTRAN_VST3_BUNDLE), status);
+    std::smatch result;
+    ASSERT_TRUE(std::regex_search(output, result, std::regex("Result: (\\d+) tests passed, (\\d+) tests failed")))
+        << output;
+    std::cout << "vst3-validator: " << result[0] << "\n";
+    EXPECT_EQ(result[2].str(), "0") << output;
+    EXPECT_GT(std::stoi(result[1].str()), 500);
+    EXPECT_EQ(output.find("Failed to teardown"), std::string::npos) << output;
+    EXPECT_EQ(status, 0);
+}
+
+TEST(Validators, PluginvalPassesAtStrictnessTen)
+{
+    const std::string tool = toolFromEnvironment("PLUGINVAL");
+    if (tool.empty())
+        GTEST_SKIP() << "PLUGINVAL is not set: Tracktion's pluginval was not run";
+    ASSERT_EQ(access(tool.c_str(), X_OK), 0) << "PLUGINVAL names no program: " << tool;
+
+    // pluginval also reads its options from the environment: only ours count here. The
+    // editor tests wait for the editor.
+    int status = 0;
+    const std::string output = run("env -u STRICTNESS_LEVEL -u SKIP_GUI_TESTS " + quoted(tool)
+                                       + " --strictness-level 10 --timeout-ms 120000 --skip-gui-tests --validate "
+                                       + quoted(HESTRAN_VST3_BUNDLE),
+                                   status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("SUCCESS"), std::string::npos) << output;
+    EXPECT_FALSE(std::regex_search(output, std::regex("(^|\\n)!!! Test"))) << output;
+}
+
+} // namespace
