@@ -34,11 +34,14 @@ constexpr const char* kUsageEnd =
     "                         values out of range are clamped to the range.\n"
     "  --block FRAMES         frames per processing block, 1 to 65536 (default 512)\n"
     "  --float                write 32-bit float WAV (OUT must end in .wav)\n"
+    "  --glide                apply the program and settings after processing has\n"
+    "                         started, as a live host does: the file then glides from\n"
+    "                         the defaults to them over the first 25 ms or so\n"
     "  -h, --help             show this text\n"
     "  --version              show the version\n"
     "\n"
     "The program is applied first, then the settings in order, all before processing\n"
-    "starts, so the file begins with them in force. The output is written beside OUT\n"
+    "starts (unless --glide), so the file begins with them in force. The output is written beside OUT\n"
     "and renamed into place only when complete; OUT may not be the input file.\n"
     "At the end a report gives the largest input and output peak (dBFS) and the largest\n"
     "peak-control and low-end reduction (dB).\n"
@@ -208,6 +211,8 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
         }
         else if (arg == "--float")
             request.floatOutput = true;
+        else if (arg == "--glide")
+            request.glide = true;
         else if (matchesOption(arg, "--demo"))
         {
             if (!takeValue(argc, argv, i, "--demo", value, error))

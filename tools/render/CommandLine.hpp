@@ -27,6 +27,7 @@ struct RenderRequest
     std::string outputPath;
     bool demo = false;
     bool floatOutput = false;
+    bool glide = false;      // apply program and settings after activation, as a live host does
     std::optional<uint32_t> program;
     std::vector<ParameterSetting> settings;  // applied in the order given
     uint32_t blockFrames = kDefaultBlockFrames;

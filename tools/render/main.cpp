@@ -45,14 +45,25 @@ bool isSameFile(const std::string& first, const std::string& second)
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void setUpHost(OfflineHost& host, const RenderRequest& request, const uint32_t channels)
+void applySettings(OfflineHost& host, const RenderRequest& request)
 {
-    host.setChannels(channels);
     if (request.program)
         host.loadProgram(*request.program);
     for (const ParameterSetting& setting : request.settings)
         host.setParameter(setting.index, setting.value);
+}
+
+// Normally the settings are in force from the first sample. A live host (and so a DAW's
+// own export) activates first and sends the values with the first block, which the engine
+// then glides to; --glide reproduces that, sample for sample.
+void setUpHost(OfflineHost& host, const RenderRequest& request, const uint32_t channels)
+{
+    host.setChannels(channels);
+    if (!request.glide)
+        applySettings(host, request);
     host.activate();
+    if (request.glide)
+        applySettings(host, request);
 }
 
 void printReport(const RenderRequest& request, const int format, const int sampleRate,
