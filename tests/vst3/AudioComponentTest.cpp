@@ -3,6 +3,7 @@
 #include "PluginFixture.hpp"
 
 #include <cmath>
+#include <thread>
 
 namespace quorvel::vst3test {
 namespace {
@@ -192,6 +193,58 @@ TEST_F(AudioComponent, ProcessesInPlaceWhenTheHostHandsTheSameBuffers)
     ASSERT_EQ(process(inPlace, nullptr, nullptr), V3_OK);
     EXPECT_EQ(inPlace.inLeft, separate.outLeft);
     EXPECT_EQ(inPlace.inRight, separate.outRight);
+}
+
+TEST_F(AudioComponent, ActivatesBusesAndKeepsProcessingAcrossSuspendAndResume)
+{
+    auto* methods = v3_cpp_obj(fComponent);
+    EXPECT_EQ(methods->activate_bus(fComponent, V3_AUDIO, V3_INPUT, 0, false), V3_OK);
+    EXPECT_EQ(methods->activate_bus(fComponent, V3_AUDIO, V3_INPUT, 0, true), V3_OK);
+    EXPECT_EQ(methods->activate_bus(fComponent, V3_AUDIO, V3_OUTPUT, 0, true), V3_OK);
+    EXPECT_NE(methods->activate_bus(fComponent, V3_EVENT, V3_INPUT, 0, true), V3_OK);
+    EXPECT_NE(methods->activate_bus(fComponent, V3_AUDIO, V3_OUTPUT, 1, true), V3_OK);
+
+    setupProcessing();
+    activate();
+    for (int round = 0; round < 3; ++round)
+    {
+        StereoBlock block(128, 0.25f);
+        ASSERT_EQ(process(block, nullptr, nullptr), V3_OK);
+        EXPECT_GT(std::fabs(block.outLeft.back()), 0.0f);
+        ASSERT_EQ(v3_cpp_obj(fProcessor)->set_processing(fProcessor, false), V3_OK);
+        ASSERT_EQ(v3_cpp_obj(fProcessor)->set_processing(fProcessor, true), V3_OK);
+    }
+}
+
+TEST_F(AudioComponent, SilencesTheOutputWhenTheHostGivesNoInput)
+{
+    setupProcessing();
+    activate();
+    StereoBlock block(64, 0.5f);
+    std::fill(block.outLeft.begin(), block.outLeft.end(), 7.0f);
+    block.inputBus.num_channels = 0;
+    ASSERT_EQ(process(block, nullptr, nullptr), V3_OK);
+    for (float sample : block.outLeft)
+        ASSERT_EQ(sample, 0.0f);
+    EXPECT_EQ(block.outputBus.channel_silence_bitset, 0x3u);
+}
+
+TEST_F(AudioComponent, ProcessesOnAThreadOtherThanTheOneThatSetItUp)
+{
+    setupProcessing(96000.0, 1024);
+    activate();
+    std::vector<float> last;
+    std::thread audio([&] {
+        for (int i = 0; i < 20; ++i)
+        {
+            StereoBlock block(1024, 0.25f);
+            EXPECT_EQ(process(block, nullptr, nullptr), V3_OK);
+            last = block.outLeft;
+        }
+    });
+    audio.join();
+    ASSERT_EQ(last.size(), 1024u);
+    EXPECT_GT(std::fabs(last.back()), 0.0f);
 }
 
 } // namespace
