@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The JACK standalone program reaches a JACK server: on a private server with the dummy
+# driver it registers its two inputs and two outputs.
+set -euo pipefail
+program=$1
+for tool in jackd jack_lsp jack_wait; do
+    command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+server="hestran-standalone-$$"
+cleanup() {
+    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "${jackd_pid:-}" ] && kill "$jackd_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
+
+jackd -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+jackd_pid=$!
+jack_wait -w -t 10 >/dev/null || { cat "$work/jackd.log"; echo "FAILED: the JACK server did not start"; exit 1; }
+
+# The standalone opens its editor when it has one: give it an X server if there is none.
+launcher=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    launcher=(xvfb-run -a -s "-screen 0 1280x1024x24")
+fi
+"${launcher[@]}" "$program" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+ports=""
+for _ in $(seq 100); do
+    ports=$(jack_lsp 2>/dev/null | grep -E '^Quorvel Hestran:audio_(in|out)_[12]$' || true)
+    [ "$(printf '%s\n' "$ports" | grep -c .)" -ge 4 ] && break
+    sleep 0.1
+done
+printf '%s\n' "$ports"
+[ "$(printf '%s\n' "$ports" | grep -c .)" -eq 4 ] || { cat "$work/app.log"; echo "FAILED: the standalone did not register 4 ports"; exit 1; }
+echo "PASSED: the standalone registered its ports on the JACK server"
