@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#ifndef HESTRAN_TOOL_ENVIRONMENT
+#define HESTRAN_TOOL_ENVIRONMENT ""
+#endif
 
 namespace {
 
@@ -59,13 +62,19 @@ TEST(Validators, SteinbergValidatorFindsNothingInExtensiveMode)
     ASSERT_EQ(access(tool.c_str(), X_OK), 0) << "VST3_VALIDATOR names no program: " << tool;
 
     int status = 0;
-    const std::string output = run(quoted(tool) + " -e " + quoted(HESTRAN_VST3_BUNDLE), status);
-    std::smatch result;
-    ASSERT_TRUE(std::regex_search(output, result, std::regex("Result: (\\d+) tests passed, (\\d+) tests failed")))
+    const std::string output = run(std::string("env ") + HESTRAN_TOOL_ENVIRONMENT + " " + quoted(tool) + " -e "
+                                       + quoted(HESTRAN_VST3_BUNDLE),
+                                   status);
+    // Its last result line: "Result: N tests passed, M tests failed".
+    const size_t line = output.rfind("Result: ");
+    ASSERT_NE(line, std::string::npos) << output;
+    int passed = -1;
+    int failed = -1;
+    ASSERT_EQ(std::sscanf(output.c_str() + line, "Result: %d tests passed, %d tests failed", &passed, &failed), 2)
         << output;
-    std::cout << "vst3-validator: " << result[0] << "\n";
-    EXPECT_EQ(result[2].str(), "0") << output;
-    EXPECT_GT(std::stoi(result[1].str()), 500);
+    std::printf("vst3-validator: %d tests passed, %d tests failed\n", passed, failed);
+    EXPECT_EQ(failed, 0) << output;
+    EXPECT_GT(passed, 500);
     EXPECT_EQ(output.find("Failed to teardown"), std::string::npos) << output;
     EXPECT_EQ(status, 0);
 }
@@ -80,13 +89,13 @@ TEST(Validators, PluginvalPassesAtStrictnessTen)
     // pluginval also reads its options from the environment: only ours count here. The
     // editor tests wait for the editor.
     int status = 0;
-    const std::string output = run("env -u STRICTNESS_LEVEL -u SKIP_GUI_TESTS " + quoted(tool)
+    const std::string output = run(std::string("env -u STRICTNESS_LEVEL -u SKIP_GUI_TESTS ") + HESTRAN_TOOL_ENVIRONMENT + " " + quoted(tool)
                                        + " --strictness-level 10 --timeout-ms 120000 --skip-gui-tests --validate "
                                        + quoted(HESTRAN_VST3_BUNDLE),
                                    status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("SUCCESS"), std::string::npos) << output;
-    EXPECT_FALSE(std::regex_search(output, std::regex("(^|\\n)!!! Test"))) << output;
+    EXPECT_TRUE(output.rfind("!!! Test", 0) != 0 && output.find("\n!!! Test") == std::string::npos) << output;
 }
 
 } // namespace
