@@ -130,13 +130,15 @@ void AudioComponent::runBlock(v3_process_data& data) noexcept
     const auto frames = static_cast<uint32_t>(data.nframes);
     float* outputs[2] = {out.channel_buffers_32[0], out.channel_buffers_32[1]};
 
-    const bool haveInput = data.num_input_buses >= 1 && data.inputs != nullptr
+    const bool haveInput = fInputBusActive.load(std::memory_order_relaxed)
+                        && data.num_input_buses >= 1 && data.inputs != nullptr
                         && data.inputs[0].num_channels >= 2 && data.inputs[0].channel_buffers_32 != nullptr
                         && data.inputs[0].channel_buffers_32[0] != nullptr
                         && data.inputs[0].channel_buffers_32[1] != nullptr;
     if (!haveInput || !fOutputBusActive.load(std::memory_order_relaxed))
     {
-        // No input to process (an inactive or missing input bus): the output is silence.
+        // No input to process (an inactive or missing input bus), or an output the host
+        // switched off: silence, without running the processor on it.
         for (float* channel : outputs)
             for (uint32_t frame = 0; frame < frames; ++frame)
                 channel[frame] = 0.0f;

@@ -3,6 +3,8 @@
 #include "HostParameters.hpp"
 #include "HostStream.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace quorvel::vst3 {
@@ -214,8 +216,10 @@ double EditController::getParameterNormalised(uint32_t id) const noexcept
 
 v3_result EditController::setParameterNormalised(uint32_t id, double normalised) noexcept
 {
-    if (!(normalised >= 0.0 && normalised <= 1.0))
+    // NaN is refused; values a little outside 0 .. 1 (rounding in hosts) are limited.
+    if (std::isnan(normalised))
         return V3_INVALID_ARG;
+    normalised = std::clamp(normalised, 0.0, 1.0);
     switch (id)
     {
     case kIdBufferSize:

@@ -227,6 +227,13 @@ TEST_F(AudioComponent, SilencesTheOutputWhenTheHostGivesNoInput)
     for (float sample : block.outLeft)
         ASSERT_EQ(sample, 0.0f);
     EXPECT_EQ(block.outputBus.channel_silence_bitset, 0x3u);
+
+    // The same for an input bus the host switched off, whatever its buffers hold.
+    ASSERT_EQ(v3_cpp_obj(fComponent)->activate_bus(fComponent, V3_AUDIO, V3_INPUT, 0, false), V3_OK);
+    StereoBlock switchedOff(64, 0.5f);
+    ASSERT_EQ(process(switchedOff, nullptr, nullptr), V3_OK);
+    for (float sample : switchedOff.outRight)
+        ASSERT_EQ(sample, 0.0f);
 }
 
 TEST_F(AudioComponent, ProcessesOnAThreadOtherThanTheOneThatSetItUp)

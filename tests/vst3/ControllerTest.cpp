@@ -2,6 +2,8 @@
 // the meters passed on by the host, and no view until the editor exists.
 #include "PluginFixture.hpp"
 
+#include <cmath>
+
 namespace quorvel::vst3test {
 namespace {
 
@@ -85,9 +87,13 @@ TEST_F(Controller, KeepsTheMetersTheHostPassesOnAndClampsControls)
     EXPECT_NEAR(controllerValue(14), 0.75, 1e-6);
     ASSERT_EQ(setValue(3, 0.75), V3_OK);
     EXPECT_NEAR(controllerValue(3), 0.75, 1e-7);
-    EXPECT_NE(setValue(3, 1.5), V3_OK);
-    EXPECT_NE(setValue(17, 0.5), V3_OK);
+    EXPECT_NE(setValue(3, std::nan("")), V3_OK);
     EXPECT_NEAR(controllerValue(3), 0.75, 1e-7);
+    EXPECT_NE(setValue(17, 0.5), V3_OK);
+    EXPECT_EQ(setValue(3, 1.5), V3_OK);
+    EXPECT_EQ(controllerValue(3), 1.0);
+    EXPECT_EQ(setValue(11, -0.25), V3_OK);
+    EXPECT_EQ(controllerValue(11), 0.0);
 }
 
 TEST_F(Controller, OffersNoViewUntilTheEditorExists)
