@@ -54,7 +54,7 @@ ensure_german_locale() {
 
 build() {
     say "building in $build_dir"
-    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
     cmake --build "$build_dir" -j "$jobs"
 }
 
@@ -94,6 +94,12 @@ case "$job" in
         build -DHESTRAN_TESTS=ON -DHESTRAN_BENCHMARKS=ON
         say "running the test suite"
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+        # Our own code once more under AddressSanitizer and UndefinedBehaviorSanitizer;
+        # the external hosts and validators (label "host") ran above.
+        say "the tests again under AddressSanitizer and UndefinedBehaviorSanitizer"
+        build_dir=${SANITIZE_BUILD_DIR:-$here/build-sanitize}
+        build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHESTRAN_SANITIZE=ON -DHESTRAN_TESTS=ON -DHESTRAN_BENCHMARKS=OFF
+        ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE host
         ;;
     build)
         install_packages "${build_packages[@]}"
