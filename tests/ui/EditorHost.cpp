@@ -1,0 +1,163 @@
+// Compiled under the same format define as the kit's editor core (hestran-editor-kit), since
+// it sees the kit's internal UIExporter.
+#include "EditorHost.hpp"
+
+#include "DistrhoUIInternal.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace quorvel::test {
+
+EditorHost::EditorHost(const uint32_t width, const uint32_t height, const double scaleFactor)
+    : fDisplay(width, height)
+{
+    fExporter = std::make_unique<DISTRHO::UIExporter>(this, fDisplay.parentWindow(), 48000.0, editParameter,
+                                                      setParameter, nullptr, nullptr, setSize, nullptr, nullptr,
+                                                      nullptr, scaleFactor);
+    // The kit hands the callbacks indices behind its hidden host parameters. Kept here: the
+    // editor may still send while the exporter is being destroyed.
+    fOffset = fExporter->getParameterOffset();
+    fExporter->setWindowVisible(true);
+    if (fExporter->getWidth() != width || fExporter->getHeight() != height)
+        resize(width, height);
+    settle();
+}
+
+EditorHost::~EditorHost()
+{
+    fExporter.reset();
+}
+
+void EditorHost::editParameter(void* ptr, uint32_t rindex, bool started)
+{
+    EditorHost* const self = static_cast<EditorHost*>(ptr);
+    if (rindex >= self->fOffset)
+        self->edits.push_back({started ? EditKind::Begin : EditKind::End, rindex - self->fOffset, 0.0f});
+}
+
+void EditorHost::setParameter(void* ptr, uint32_t rindex, float value)
+{
+    EditorHost* const self = static_cast<EditorHost*>(ptr);
+    if (rindex >= self->fOffset)
+        self->edits.push_back({EditKind::Value, rindex - self->fOffset, value});
+}
+
+void EditorHost::setSize(void*, unsigned, unsigned) {}
+
+uintptr_t EditorHost::editorWindow() const
+{
+    return fExporter->getNativeWindowHandle();
+}
+
+void EditorHost::deliverParameter(const uint32_t index, const float value)
+{
+    fExporter->parameterChanged(index, value);
+}
+
+void EditorHost::deliverProgram(const uint32_t index)
+{
+    fExporter->programLoaded(index);
+}
+
+void EditorHost::resize(const uint32_t width, const uint32_t height)
+{
+    fDisplay.resizeParent(width, height);
+    fExporter->setWindowSizeFromHost(width, height);
+    settle();
+}
+
+uint32_t EditorHost::width() const { return fExporter->getWidth(); }
+uint32_t EditorHost::height() const { return fExporter->getHeight(); }
+
+void EditorHost::geometryConstraints(uint32_t& minimumWidth, uint32_t& minimumHeight, bool& keepAspectRatio) const
+{
+    uint w = 0;
+    uint h = 0;
+    fExporter->getGeometryConstraints(w, h, keepAspectRatio);
+    minimumWidth = w;
+    minimumHeight = h;
+}
+
+void EditorHost::settle()
+{
+    // A tick handles what the X server has sent so far; a repaint request comes back from
+    // the server before it is drawn. So a few ticks, with round trips in between.
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        fDisplay.sync();
+        if (fExporter)
+            fExporter->plugin_idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void EditorHost::grab()
+{
+    settle();
+    fImageWidth = width();
+    fImageHeight = height();
+    fImage = fDisplay.grab(editorWindow(), fImageWidth, fImageHeight);
+}
+
+namespace {
+int toPixels(float logical, uint32_t pixels, float canvas)
+{
+    return static_cast<int>(std::floor(logical * static_cast<float>(pixels) / canvas));
+}
+} // namespace
+
+Rgb EditorHost::pixel(const float logicalX, const float logicalY) const
+{
+    const int x = std::clamp(toPixels(logicalX, fImageWidth, 960.0f), 0, static_cast<int>(fImageWidth) - 1);
+    const int y = std::clamp(toPixels(logicalY, fImageHeight, 640.0f), 0, static_cast<int>(fImageHeight) - 1);
+    return fImage[static_cast<size_t>(y) * fImageWidth + static_cast<size_t>(x)];
+}
+
+std::vector<Rgb> EditorHost::region(const float left, const float top, const float right, const float bottom) const
+{
+    std::vector<Rgb> pixels;
+    for (int y = toPixels(top, fImageHeight, 640.0f); y <= toPixels(bottom, fImageHeight, 640.0f); ++y)
+        for (int x = toPixels(left, fImageWidth, 960.0f); x <= toPixels(right, fImageWidth, 960.0f); ++x)
+            pixels.push_back(fImage[static_cast<size_t>(y) * fImageWidth + static_cast<size_t>(x)]);
+    return pixels;
+}
+
+void EditorHost::pointerTo(const float logicalX, const float logicalY)
+{
+    pointerToPixel(static_cast<int>(std::lround(logicalX * static_cast<float>(width()) / 960.0f)),
+                   static_cast<int>(std::lround(logicalY * static_cast<float>(height()) / 640.0f)));
+}
+
+void EditorHost::pointerToPixel(const int x, const int y)
+{
+    fDisplay.pointerTo(editorWindow(), x, y);
+    settle();
+}
+
+void EditorHost::press(const unsigned button)
+{
+    fDisplay.button(button, true);
+    settle();
+}
+
+void EditorHost::release(const unsigned button)
+{
+    fDisplay.button(button, false);
+    settle();
+}
+
+void EditorHost::click(const unsigned button)
+{
+    press(button);
+    release(button);
+}
+
+void EditorHost::closeEditor()
+{
+    fExporter.reset();
+}
+
+} // namespace quorvel::test
