@@ -1,0 +1,42 @@
+// The editor opened in a window of its own through the kit's UIExporter, as a host would
+// open it, for pictures and measurements without a host. Edits from the editor go nowhere.
+#pragma once
+
+#include "HostWindow.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace DISTRHO {
+class UIExporter;
+}
+
+namespace quorvel::capture {
+
+class EditorCapture
+{
+public:
+    EditorCapture(uint32_t width, uint32_t height);
+    ~EditorCapture();
+
+    uint32_t width() const;
+    uint32_t height() const;
+
+    void deliverParameter(uint32_t index, float value);
+    // One tick of the editor's idle, as a host's 16 ms timer runs it.
+    void idle();
+    // Ticks for a while, so that every pending event and draw is done.
+    void settle();
+
+    // The whole window, three bytes per pixel, row by row.
+    std::vector<uint8_t> readRgb();
+    // One pixel at a pixel position.
+    void readPixel(int x, int y, uint8_t (&rgb)[3]);
+
+private:
+    HostWindow fHostWindow;
+    std::unique_ptr<DISTRHO::UIExporter> fExporter;
+};
+
+} // namespace quorvel::capture
