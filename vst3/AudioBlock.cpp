@@ -45,19 +45,22 @@ bool readQueue(v3_param_value_queue** queue, QueuePoints& points) noexcept
 // Changes that land after the block's first sample, applied once the block has run.
 struct AudioComponent::PendingChanges
 {
+    bool programLoaded = false;  // a block's program change loaded another program
     bool program = false;
     double programValue = 0.0;
     bool control[kControlCount] = {};
     double controlValue[kControlCount] = {};
 };
 
-void AudioComponent::applyProgram(double normalised) noexcept
+bool AudioComponent::applyProgram(double normalised) noexcept
 {
     // Loading is ten atomic stores. The same program sent again loads nothing, so a host
     // that re-sends the program parameter never wipes later edits.
     const uint32_t program = programFromNormalised(normalised);
-    if (fCurrentProgram.exchange(program) != program)
-        fProcessor->loadProgram(program);
+    if (fCurrentProgram.exchange(program) == program)
+        return false;
+    fProcessor->loadProgram(program);
+    return true;
 }
 
 void AudioComponent::applyControl(uint32_t index, double normalised) noexcept
@@ -81,7 +84,7 @@ void AudioComponent::readInputChanges(v3_param_changes** changes, PendingChanges
                 continue;
             if (pass == 0 && points.id == kIdProgram)
             {
-                applyProgram(points.first);
+                after.programLoaded = applyProgram(points.first);
                 after.program = points.count > 1;
                 after.programValue = points.last;
             }
@@ -108,11 +111,13 @@ v3_result AudioComponent::process(v3_process_data* data) noexcept
 
     runBlock(*data);
 
-    if (after.program)
-        applyProgram(after.programValue);
+    if (after.program && applyProgram(after.programValue))
+        after.programLoaded = true;
     for (uint32_t index = 0; index < kControlCount; ++index)
         if (after.control[index])
             applyControl(index, after.controlValue[index]);
+    if (after.programLoaded)
+        reportControls(data->output_params);
     return V3_OK;
 }
 
@@ -150,6 +155,26 @@ void AudioComponent::runBlock(v3_process_data& data) noexcept
     fProcessor->exporter().run(inputs, outputs, frames);
     out.channel_silence_bitset = 0;
     reportMeters(data.output_params);
+}
+
+void AudioComponent::reportControls(v3_param_changes** changes) noexcept
+{
+    // The values a program load gave the controls go back to the host like any value the
+    // processor changes itself, in the block where it happened: the host shows them and
+    // passes them on to the controller, with no call from the controller into the host.
+    if (changes == nullptr)
+        return;
+    auto* methods = v3_cpp_obj(changes);
+    for (uint32_t index = 0; index < kControlCount; ++index)
+    {
+        v3_param_id id = hostIdOf(index);
+        int32_t queueIndex = 0;
+        v3_param_value_queue** queue = methods->add_param_data(changes, &id, &queueIndex);
+        if (queue == nullptr)
+            continue;
+        int32_t pointIndex = 0;
+        v3_cpp_obj(queue)->add_point(queue, 0, toNormalised(id, fProcessor->getParameterValue(index)), &pointIndex);
+    }
 }
 
 void AudioComponent::reportMeters(v3_param_changes** changes) noexcept

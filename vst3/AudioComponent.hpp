@@ -43,9 +43,11 @@ private:
 
     struct PendingChanges;
     void readInputChanges(v3_param_changes** changes, PendingChanges& after) noexcept;
-    void applyProgram(double normalised) noexcept;
+    // True when the program differed from the current one and was loaded.
+    bool applyProgram(double normalised) noexcept;
     void applyControl(uint32_t index, double normalised) noexcept;
     void runBlock(v3_process_data& data) noexcept;
+    void reportControls(v3_param_changes** changes) noexcept;
     void reportMeters(v3_param_changes** changes) noexcept;
     void forgetReportedMeters() noexcept;
 

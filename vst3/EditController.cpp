@@ -247,21 +247,17 @@ v3_result EditController::setParameterNormalised(uint32_t id, double normalised)
 void EditController::selectProgram(uint32_t program) noexcept
 {
     // The same program again changes nothing, as on the component: hosts that echo the
-    // program parameter back (some do while they re-read the values) neither wipe later
-    // edits nor start another round of re-reading.
+    // program parameter back neither wipe later edits nor reload anything.
     if (fCurrentProgram.exchange(program) == program)
         return;
     fProcessor->loadProgram(program);
 
-    // A program change is no user edit: the host is asked to re-read every value rather
-    // than handed ten edits that it would record as automation and send to the component
-    // again. Only one such request at a time, so a host that sets the program from inside
-    // its own handling cannot start an endless round.
-    v3_component_handler** handler = fHandler.load();
-    if (handler == nullptr || fAskingHostToReread.exchange(true))
-        return;
-    v3_cpp_obj(handler)->restart_component(handler, V3_RESTART_PARAM_VALUES_CHANGED);
-    fAskingHostToReread.store(false);
+    // The host hears of the new values from the audio component, which loads the same
+    // program from its parameter queue and reports the ten values as output parameter
+    // changes in that block; this instance answers with them from now on. No call back
+    // into the host from here: a restart request made inside the host's own parameter
+    // call deadlocks Ardour 7.3, which holds its plug-in lock around that call, and ten
+    // edits through the component handler would be recorded as the user's automation.
 }
 
 } // namespace quorvel::vst3

@@ -45,7 +45,6 @@ private:
     // Hosts call the controller from several threads: every field here is atomic.
     std::atomic<uint32_t> fCurrentProgram{0};
     std::atomic<v3_component_handler**> fHandler{nullptr};
-    std::atomic<bool> fAskingHostToReread{false};
     std::atomic<double> fBufferSizeReport{0.0};
     std::atomic<double> fSampleRateReport{0.0};
     // The meters as the host passed them on from the component, in their own unit.

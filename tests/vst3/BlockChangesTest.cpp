@@ -180,5 +180,34 @@ TEST_F(BlockChanges, LoadsAProgramFromTheQueueOnlyWhenItDiffers)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(state.data()) + 16), "4");
 }
 
+TEST_F(BlockChanges, ReportsTheValuesOfAProgramItLoadsAsOutputChanges)
+{
+    ParameterChanges input, output;
+    input.add(2, 0, 0.25);  // "02 - Graves y 808"
+    StereoBlock block(64);
+    ASSERT_EQ(process(block, &input, &output), V3_OK);
+    const double expected[10] = {0.5, 0.55, 0.65, 0.2, 0.3, 0.0, 0.2, 1.0, 0.8, 0.0};
+    for (uint32_t id = 3; id <= 12; ++id)
+    {
+        const std::vector<ParamPoint> points = output.pointsOf(id);
+        ASSERT_EQ(points.size(), 1u) << id;
+        EXPECT_EQ(points[0].offset, 0);
+        EXPECT_NEAR(points[0].value, expected[id - 3], 1e-7) << id;
+    }
+
+    // The same program sent again reports nothing; neither does a flush without output list.
+    input.clear();
+    output.clear();
+    input.add(2, 0, 0.25);
+    ASSERT_EQ(process(block, &input, &output), V3_OK);
+    for (uint32_t id = 3; id <= 12; ++id)
+        EXPECT_TRUE(output.pointsOf(id).empty()) << id;
+    input.clear();
+    input.add(2, 0, 0.5);
+    StereoBlock flush(0);
+    EXPECT_EQ(process(flush, &input, nullptr), V3_OK);
+    EXPECT_EQ(heldProgram(), 0.5);
+}
+
 } // namespace
 } // namespace quorvel::vst3test

@@ -23,49 +23,30 @@ protected:
     ComponentHandler fHandler;
 };
 
-TEST_F(Controller, HostProgramChangeLoadsAndAsksTheHostToRereadOnce)
+// A program chosen by the host loads on the controller's own instance. The controller
+// makes no call back into the host from inside the host's parameter call: a restart
+// request there deadlocks Ardour 7.3, and edits would be recorded as automation. The host
+// learns the values from the component's output changes (BlockChanges tests).
+TEST_F(Controller, HostProgramChangeLoadsWithoutCallingBackIntoTheHost)
 {
     ASSERT_EQ(setValue(2, 0.5), V3_OK);  // "03 - Bateria con pegada"
-    EXPECT_EQ(fHandler.restartCalls, 1);
-    EXPECT_EQ(fHandler.lastRestartFlags, V3_RESTART_PARAM_VALUES_CHANGED);
-    // Not user edits: nothing to record as automation or to send back to the component.
+    EXPECT_EQ(fHandler.restartCalls, 0);
     EXPECT_EQ(fHandler.performEdits, 0);
     EXPECT_EQ(controllerValue(2), 0.5);
     EXPECT_NEAR(controllerValue(4), 0.5, 1e-7);
     EXPECT_NEAR(controllerValue(6), 0.55, 1e-7);
     EXPECT_NEAR(controllerValue(5), 0.25, 1e-7);
 
-    // The same program again keeps later edits and asks nothing.
+    // The same program again keeps later edits.
     ASSERT_EQ(setValue(4, 0.9), V3_OK);
     ASSERT_EQ(setValue(2, 0.52), V3_OK);
-    EXPECT_EQ(fHandler.restartCalls, 1);
     EXPECT_NEAR(controllerValue(4), 0.9, 1e-7);
-}
-
-// Some hosts re-read every value inside restart_component and write the program parameter
-// back while doing so; that must neither recurse nor wait on anything.
-TEST_F(Controller, HostThatEchoesTheProgramDuringTheRereadIsServedOnce)
-{
-    struct Echo
-    {
-        v3_edit_controller** controller;
-        int reads = 0;
-    } echo{fController};
-    fHandler.restartContext = &echo;
-    fHandler.onRestart = [](void* context) {
-        auto* e = static_cast<Echo*>(context);
-        for (uint32_t id = 0; id < 17; ++id)
-        {
-            auto* methods = v3_cpp_obj(e->controller);
-            const double value = methods->get_parameter_normalised(e->controller, id);
-            methods->set_parameter_normalised(e->controller, id, value);
-            ++e->reads;
-        }
-    };
+    // Another one loads.
     ASSERT_EQ(setValue(2, 1.0), V3_OK);
-    EXPECT_EQ(fHandler.restartCalls, 1);
-    EXPECT_EQ(echo.reads, 17);
     EXPECT_EQ(controllerValue(12), 1.0);  // program 4 switches the bypass on
+    EXPECT_EQ(controllerValue(4), 0.0);
+    EXPECT_EQ(fHandler.restartCalls, 0);
+    EXPECT_EQ(fHandler.performEdits, 0);
 }
 
 TEST_F(Controller, HoldsTheHandlerWhileItUsesIt)
