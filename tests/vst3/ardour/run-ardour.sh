@@ -8,6 +8,10 @@ bundle=$1
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 libdir=/usr/lib/ardour7
+if [ -n "${HESTRAN_SKIP_HOST:-}" ]; then
+  echo "SKIPPED: $HESTRAN_SKIP_HOST"
+  exit 77
+fi
 if ! command -v ardour7-lua >/dev/null 2>&1 || [ ! -x "$libdir/ardour-vst3-scanner" ]; then
   echo "SKIPPED: Ardour 7 (Debian package ardour) is not installed"
   exit 77
