@@ -11,9 +11,6 @@ namespace quorvel::vst3 {
 
 namespace {
 
-// Smallest meter movement worth a report: one step of a float near 1.
-constexpr float kMeterReportThreshold = 1.1920929e-7f;
-
 struct QueuePoints
 {
     uint32_t id = 0;
@@ -187,7 +184,7 @@ void AudioComponent::reportMeters(v3_param_changes** changes) noexcept
         const uint32_t index = kControlCount + meter;
         const float value = fProcessor->getParameterValue(index);
         const float reported = fReportedMeters[meter].load(std::memory_order_relaxed);
-        if (!std::isnan(reported) && std::fabs(value - reported) < kMeterReportThreshold)
+        if (!meterMovedEnough(reported, value))
             continue;
 
         v3_param_id id = hostIdOf(index);

@@ -29,6 +29,11 @@ double reportScale(uint32_t id) noexcept
 
 } // namespace
 
+bool meterMovedEnough(float reported, float reading) noexcept
+{
+    return std::isnan(reported) || !(std::fabs(reading - reported) < kMeterReportThreshold);
+}
+
 uint32_t programFromNormalised(double normalised) noexcept
 {
     return static_cast<uint32_t>(std::lround(clampNormalised(normalised) * kLastProgram));
