@@ -96,10 +96,21 @@ void EditorHost::settle()
 
 void EditorHost::grab()
 {
-    settle();
+    // On a busy machine a draw may land a little later: read until two reads agree.
     fImageWidth = width();
     fImageHeight = height();
+    settle();
     fImage = fDisplay.grab(editorWindow(), fImageWidth, fImageHeight);
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        settle();
+        std::vector<Rgb> again = fDisplay.grab(editorWindow(), fImageWidth, fImageHeight);
+        const bool same = std::equal(again.begin(), again.end(), fImage.begin(), fImage.end(),
+                                     [](const Rgb& a, const Rgb& b) { return colourDistance(a, b) == 0; });
+        fImage = std::move(again);
+        if (same)
+            return;
+    }
 }
 
 namespace {
