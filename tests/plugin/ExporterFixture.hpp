@@ -1,6 +1,11 @@
 // Drives QuorvelPlugin the way the kit's format wrappers do: through PluginExporter.
 #pragma once
 
+// GoogleTest before the kit: on Windows its headers bring in <io.h>, whose inline functions
+// call strncpy, which the kit's own DISTRHO::strncpy (visible through its using-directive)
+// would make ambiguous.
+#include <gtest/gtest.h>
+
 #include "DistrhoPluginInternal.hpp"
 #include "QuorvelPlugin.hpp"
 

@@ -1,6 +1,6 @@
 // The C library's own conversions in the "C" locale, as references for the locale-free
-// ones. Switches only this thread's locale (POSIX uselocale), so it works whatever the
-// process locale of the test run is.
+// ones. Switches only this thread's locale (POSIX uselocale; on Windows the C runtime's
+// per-thread locale), so it works whatever the process locale of the test run is.
 #pragma once
 
 #include <clocale>
@@ -11,6 +11,27 @@
 
 namespace quorvel::test {
 
+#ifdef _WIN32
+class ThreadInCLocale
+{
+public:
+    ThreadInCLocale() : fPreviousMode(_configthreadlocale(_ENABLE_PER_THREAD_LOCALE)), fPrevious(std::setlocale(LC_ALL, nullptr))
+    {
+        std::setlocale(LC_ALL, "C");
+    }
+    ~ThreadInCLocale()
+    {
+        std::setlocale(LC_ALL, fPrevious.c_str());
+        _configthreadlocale(fPreviousMode);
+    }
+    ThreadInCLocale(const ThreadInCLocale&) = delete;
+    ThreadInCLocale& operator=(const ThreadInCLocale&) = delete;
+
+private:
+    int fPreviousMode;
+    std::string fPrevious;
+};
+#else
 class ThreadInCLocale
 {
 public:
@@ -27,6 +48,7 @@ private:
     locale_t fC;
     locale_t fPrevious;
 };
+#endif
 
 inline std::string printfInC(double value)
 {

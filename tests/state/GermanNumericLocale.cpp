@@ -6,7 +6,12 @@
 
 namespace {
 
+// Its name on Linux, and on Windows.
+#ifdef _WIN32
+constexpr const char* kGermanLocale = "German_Germany.1252";
+#else
 constexpr const char* kGermanLocale = "de_DE.UTF-8";
+#endif
 
 class GermanNumericLocale : public testing::Environment
 {

@@ -1,0 +1,64 @@
+#!/bin/sh
+# Runs a cross-built Windows program under 64-bit wine without a display, in a wine prefix of
+# the build folder's own (tests never touch the user's ~/.wine), and exits with its code.
+#   wine-run.sh PROGRAM.exe [ARGUMENTS...]
+#   wine-run.sh --prepare              only create the prefix
+# WINEPREFIX may be set by the caller; otherwise it is "wine-prefix" in the nearest folder
+# above the current one that holds CMakeCache.txt (ctest runs tests inside the build folder).
+if [ $# -lt 1 ]; then
+  echo "usage: wine-run.sh PROGRAM.exe [ARGUMENTS...]" >&2
+  exit 2
+fi
+
+# Debian's wine64 package puts the loader here; `wine` would look for a 32-bit one first.
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine || true)
+if [ -z "$wine" ]; then
+  echo "wine-run.sh: wine is not installed (Debian packages wine64 and wine)" >&2
+  exit 127
+fi
+
+if [ -z "$WINEPREFIX" ]; then
+  dir=$(pwd)
+  while [ "$dir" != "/" ] && [ ! -f "$dir/CMakeCache.txt" ]; do
+    dir=$(dirname "$dir")
+  done
+  [ -f "$dir/CMakeCache.txt" ] || dir=$(pwd)
+  WINEPREFIX="$dir/wine-prefix"
+fi
+export WINEPREFIX
+export WINELOADER="$wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+# The first start creates the prefix (about ten seconds); tests started in parallel must not
+# all do it at once. "wine-run.sh --prepare" does only this, so that a build can do it before
+# any test runs under a time limit.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      "$wine" wineboot.exe --init </dev/null >/dev/null 2>&1
+      wineserver -w
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+[ "$1" = "--prepare" ] && exit 0
+
+# The session's background programs that wine starts with the first program of a session
+# (services.exe, winedevice.exe, ...) inherit that program's stdout and stderr and hold them
+# open until the wine server ends, seconds after the program itself: a caller that reads them
+# through a pipe (CMake, ctest's test discovery) would wait that long. So the program writes
+# into files, which are copied out when it has ended. The server is started here, detached,
+# to stay up 10 s after its last program, so that a run of tests shares one.
+wineserver -p10 </dev/null >/dev/null 2>&1 || true
+output=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
+errors=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
+trap 'rm -f "$output" "$errors"' EXIT
+"$wine" "$@" >"$output" 2>"$errors"
+code=$?
+cat "$output"
+cat "$errors" >&2
+exit $code

@@ -1,0 +1,180 @@
+// The engine's output as raw numbers, to compare the Windows and the Linux build on one
+// signal. Files hold interleaved stereo 32-bit floats in the machine's (little-endian) order.
+//
+//   hestran-engine-output-tool beat FILE                  the demo beat, 48 kHz
+//   hestran-engine-output-tool process SETTINGS IN OUT    IN through the engine at 48 kHz in
+//                                                         blocks of 512; SETTINGS is default
+//                                                         or full (every amount at 100, hot)
+//   hestran-engine-output-tool compare A B TOLERANCE      the largest difference; exit 1 when
+//                                                         it is above TOLERANCE
+// The input is read from a file so that both builds process the very same samples.
+#include "DemoBeat.hpp"
+#include "Engine.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quorvel;
+
+constexpr uint32_t kBlock = 512;
+constexpr double kRate = 48000.0;
+
+bool readFloats(const char* path, std::vector<float>& samples)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "cannot open %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    float chunk[4096];
+    size_t count = 0;
+    while ((count = std::fread(chunk, sizeof(float), 4096, file)) > 0)
+        samples.insert(samples.end(), chunk, chunk + count);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    if (!ok)
+        std::fprintf(stderr, "cannot read %s\n", path);
+    return ok;
+}
+
+bool writeFloats(const char* path, const std::vector<float>& samples)
+{
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "cannot create %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    const bool written = std::fwrite(samples.data(), sizeof(float), samples.size(), file) == samples.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+        std::fprintf(stderr, "cannot write %s\n", path);
+    return written && closed;
+}
+
+bool settingsNamed(const char* name, EngineParams& params, float& inputGain)
+{
+    params = EngineParams{};
+    inputGain = 1.0f;
+    if (std::strcmp(name, "default") == 0)
+        return true;
+    if (std::strcmp(name, "full") == 0)
+    {
+        // The worst case of the benchmark: every amount at 100, the signal 12 dB hotter.
+        params.improve = params.low = params.punch = params.clean = params.definition = params.character = 100.0f;
+        inputGain = 3.98f;
+        return true;
+    }
+    std::fprintf(stderr, "unknown settings %s (default or full)\n", name);
+    return false;
+}
+
+int processFile(const char* settings, const char* inPath, const char* outPath)
+{
+    EngineParams params;
+    float gain = 1.0f;
+    std::vector<float> interleaved;
+    if (!settingsNamed(settings, params, gain) || !readFloats(inPath, interleaved))
+        return 2;
+    const size_t frames = interleaved.size() / 2;
+    std::vector<float> left(frames), right(frames);
+    for (size_t i = 0; i < frames; ++i)
+    {
+        left[i] = interleaved[2 * i] * gain;
+        right[i] = interleaved[2 * i + 1] * gain;
+    }
+
+    EngineState engine;
+    engine.target = params;
+    prepare(engine, kRate);
+    std::vector<float> outLeft(frames), outRight(frames);
+    for (size_t start = 0; start < frames; start += kBlock)
+    {
+        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(kBlock, frames - start));
+        const float* ins[2] = {left.data() + start, right.data() + start};
+        float* outs[2] = {outLeft.data() + start, outRight.data() + start};
+        process(engine, ins, outs, count, 2);
+    }
+
+    std::vector<float> out(frames * 2);
+    for (size_t i = 0; i < frames; ++i)
+    {
+        out[2 * i] = outLeft[i];
+        out[2 * i + 1] = outRight[i];
+    }
+    return writeFloats(outPath, out) ? 0 : 1;
+}
+
+int compareFiles(const char* pathA, const char* pathB, const char* toleranceText)
+{
+    std::setlocale(LC_NUMERIC, "C");
+    char* end = nullptr;
+    const double tolerance = std::strtod(toleranceText, &end);
+    if (end == toleranceText || *end != '\0')
+    {
+        std::fprintf(stderr, "not a tolerance: %s\n", toleranceText);
+        return 2;
+    }
+    std::vector<float> a, b;
+    if (!readFloats(pathA, a) || !readFloats(pathB, b))
+        return 2;
+    if (a.size() != b.size() || a.empty())
+    {
+        std::fprintf(stderr, "%s holds %zu samples, %s %zu\n", pathA, a.size(), pathB, b.size());
+        return 1;
+    }
+    double largest = 0.0;
+    size_t where = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (!std::isfinite(a[i]) || !std::isfinite(b[i]))
+        {
+            std::fprintf(stderr, "sample %zu is not finite\n", i);
+            return 1;
+        }
+        const double difference = std::fabs(static_cast<double>(a[i]) - static_cast<double>(b[i]));
+        differing += difference > 0.0;
+        if (difference > largest)
+        {
+            largest = difference;
+            where = i;
+        }
+    }
+    std::printf("largest difference %.3g at frame %zu (%s), %zu of %zu samples differ, tolerance %.3g\n",
+                largest, where / 2, where % 2 == 0 ? "left" : "right", differing, a.size(), tolerance);
+    return largest <= tolerance ? 0 : 1;
+}
+
+int usage(const char* program)
+{
+    std::fprintf(stderr,
+                 "usage: %s beat FILE\n"
+                 "       %s process default|full IN OUT\n"
+                 "       %s compare A B TOLERANCE\n",
+                 program, program, program);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "beat") == 0)
+        return writeFloats(argv[2], render::makeDemoBeat()) ? 0 : 1;
+    if (argc == 5 && std::strcmp(argv[1], "process") == 0)
+        return processFile(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "compare") == 0)
+        return compareFiles(argv[2], argv[3], argv[4]);
+    return usage(argv[0]);
+}
