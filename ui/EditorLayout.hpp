@@ -120,6 +120,19 @@ inline const char* helpTextFor(int32_t hoverParam) noexcept
     }
 }
 
+// A pointer position in window pixels on the logical canvas, in 32-bit floats: converted,
+// then multiplied, then divided. False while the window has no area (or the position is not
+// finite), when no position can be mapped and the event must be ignored.
+inline bool pixelsToCanvas(double x, double y, uint32_t width, uint32_t height, float& canvasX,
+                           float& canvasY) noexcept
+{
+    if (width == 0 || height == 0)
+        return false;
+    canvasX = static_cast<float>(x) * kCanvasWidth / static_cast<float>(width);
+    canvasY = static_cast<float>(y) * kCanvasHeight / static_cast<float>(height);
+    return std::isfinite(canvasX) && std::isfinite(canvasY);
+}
+
 // Hosts and environments can hand over any scale factor; outside this range the window
 // would be unusable or its size would overflow, and NaN would poison every position.
 constexpr double kSmallestScale = 0.5;

@@ -11,13 +11,7 @@ using namespace quorvel::ui;
 
 bool QuorvelUI::toCanvas(const double x, const double y, float& canvasX, float& canvasY) const noexcept
 {
-    const uint width = getWidth();
-    const uint height = getHeight();
-    if (width == 0 || height == 0)
-        return false;
-    canvasX = static_cast<float>(x) * kCanvasWidth / static_cast<float>(width);
-    canvasY = static_cast<float>(y) * kCanvasHeight / static_cast<float>(height);
-    return std::isfinite(canvasX) && std::isfinite(canvasY);
+    return pixelsToCanvas(x, y, getWidth(), getHeight(), canvasX, canvasY);
 }
 
 int32_t QuorvelUI::knobAt(const float x, const float y) const noexcept
