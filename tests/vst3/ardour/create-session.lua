@@ -1,5 +1,5 @@
 -- Creates a session on the Dummy backend with the plug-in on a stereo track, selects a
--- factory program through the host, sets two controls and saves. The last line printed
+-- factory program through the host, sets two controls, records a take and saves. The last line printed
 -- says whether every step held (ardour7-lua exits 0 even when a script fails).
 AudioEngine:set_backend("None (Dummy)", "", "")
 local s = create_session("@SESSION_DIR@", "hestran", 48000)
@@ -50,6 +50,18 @@ control("Salida"):set_value(-3.5, PBD.GroupControlDisposition.NoGroup)
 control("Graves firmes"):set_value(61.25, PBD.GroupControlDisposition.NoGroup)
 ARDOUR.LuaAPI.usleep(400000)
 expect("Salida", -3.5)
+
+-- A short take from the Dummy backend's input: the test replaces its files with a test
+-- signal afterwards, since the Lua API cannot import a file without a display.
+track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+s:goto_start()
+s:maybe_enable_record(false)
+s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(3000000)
+s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(500000)
+track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+assert(s:current_end_sample() > 48000, "no take was recorded")
 
 s:save_state("", false, false, false, false, false)
 close_session()

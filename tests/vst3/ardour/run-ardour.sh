@@ -1,11 +1,15 @@
 #!/bin/sh
 # Ardour 7.3, headless on its Dummy backend, hosting the built VST3 bundle: scan, create a
 # session with the plug-in, select a factory program through the host (it must not hang),
-# set controls, save, and reload in a new process. Exit 77 (skipped) without Ardour.
-# Usage: run-ardour.sh BUNDLE WORK_DIR
+# set controls, record a take, save, and reload in a new process; then replace the take by
+# a test signal, export the session with ardour7-export and compare the result with the
+# renderer's for the same program and settings. Exit 77 (skipped) without Ardour.
+# Usage: run-ardour.sh BUNDLE WORK_DIR WAVTOOL RENDERER
 set -u
 bundle=$1
 work=$2
+wavtool=$3
+renderer=$4
 here=$(cd "$(dirname "$0")" && pwd)
 libdir=/usr/lib/ardour7
 if [ -n "${HESTRAN_SKIP_HOST:-}" ]; then
@@ -55,3 +59,26 @@ for step in create-session reload-session; do
   fi
   echo "$step: $expected"
 done
+
+# The take becomes the test signal; the export must match the renderer's output for the
+# program and the two settings the session holds. A live host hands the plug-in its values
+# after processing has started, so they glide from the defaults, as --glide renders them.
+# When each value lands differs from run to run, and the engine's smoothing settles within
+# a float step of its target along slightly different paths: runs differ from the renderer
+# by up to about 6e-5. A tolerance of 3e-4 still tells a 0.1 dB output error (5.6e-3), a
+# low setting 1.25 points off (4.5e-4) or the wrong program (2.2e-2).
+takes="$session/interchange/hestran/audiofiles"
+left=$(ls "$takes"/*%L.wav 2>/dev/null | head -1)
+right=$(ls "$takes"/*%R.wav 2>/dev/null | head -1)
+if [ -z "$left" ] || [ -z "$right" ]; then
+  echo "no recorded take in $takes"; ls -l "$takes"; exit 1
+fi
+"$wavtool" place "$left" "$right" "$work/signal.wav" || exit 1
+"$renderer" "$work/signal.wav" "$work/expected.wav" --program 2 --set low=61.25 --set output=-3.5 --glide --float \
+  > "$work/render.log" 2>&1 || { cat "$work/render.log"; exit 1; }
+timeout 120 ardour7-export -b float -o "$work/exported.wav" "$session" hestran > "$work/export.log" 2>&1
+if [ ! -s "$work/exported.wav" ]; then
+  echo "ardour7-export wrote nothing:"; tail -20 "$work/export.log"; exit 1
+fi
+"$wavtool" compare "$work/exported.wav" "$work/expected.wav" 3e-4 || exit 1
+echo "export: matches the renderer's output"
