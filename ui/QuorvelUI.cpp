@@ -36,8 +36,13 @@ QuorvelUI::QuorvelUI()
     // Registers the kit's built-in DejaVu Sans; it skips a font already known.
     loadSharedResources();
 
-    const PixelSize minimum = minimumSizeFor(getScaleFactor());
+    const double scale = usableScaleFactor(getScaleFactor());
+    const PixelSize minimum = minimumSizeFor(scale);
     setGeometryConstraints(minimum.width, minimum.height, true, false, false);
+    // The kit opens a window of an explicitly given size unscaled; the editor's size is
+    // 780 x 520 at a scale factor of 1.
+    if (scale != 1.0)
+        setSize(static_cast<uint>(kDefaultWidth * scale), static_cast<uint>(kDefaultHeight * scale));
 }
 
 QuorvelUI::~QuorvelUI()

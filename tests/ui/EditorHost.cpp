@@ -20,6 +20,8 @@ EditorHost::EditorHost(const uint32_t width, const uint32_t height, const double
     // The kit hands the callbacks indices behind its hidden host parameters. Kept here: the
     // editor may still send while the exporter is being destroyed.
     fOffset = fExporter->getParameterOffset();
+    fOpenedWidth = fExporter->getWidth();
+    fOpenedHeight = fExporter->getHeight();
     fExporter->setWindowVisible(true);
     if (fExporter->getWidth() != width || fExporter->getHeight() != height)
         resize(width, height);

@@ -51,6 +51,7 @@ enum XButton : unsigned
 class EditorHost
 {
 public:
+    // A scale factor of 0 lets the kit choose one (DPF_SCALE_FACTOR, else the screen's).
     explicit EditorHost(uint32_t width = 780, uint32_t height = 520, double scaleFactor = 1.0);
     ~EditorHost();
 
@@ -65,6 +66,9 @@ public:
     void resize(uint32_t width, uint32_t height);
     uint32_t width() const;
     uint32_t height() const;
+    // The size the kit opened the editor at, before the host's first resize.
+    uint32_t openedWidth() const noexcept { return fOpenedWidth; }
+    uint32_t openedHeight() const noexcept { return fOpenedHeight; }
     void geometryConstraints(uint32_t& minimumWidth, uint32_t& minimumHeight, bool& keepAspectRatio) const;
 
     // Runs the editor's idle ticks until pending events and draws are done.
@@ -96,6 +100,8 @@ private:
     XTestDisplay fDisplay;
     std::unique_ptr<DISTRHO::UIExporter> fExporter;
     uint32_t fOffset = 0;
+    uint32_t fOpenedWidth = 0;
+    uint32_t fOpenedHeight = 0;
     std::vector<Rgb> fImage;
     uint32_t fImageWidth = 0;
     uint32_t fImageHeight = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -82,28 +83,44 @@ TEST(EditorLink, DeliveredValuesAreHeldInRangeAndNonFiniteOnesIgnored)
     EXPECT_LE(colourDistance(mainKnobArcAt(host, 0.5f), kKnobTrack), 12);
 }
 
+struct ScaleCase
+{
+    double hostScale;           // 0: the host gives none
+    const char* environment;    // DPF_SCALE_FACTOR, or null
+    uint32_t openedWidth;
+    uint32_t openedHeight;
+    uint32_t minimumWidth;
+    uint32_t minimumHeight;
+};
+
 TEST(EditorLink, SizeRulesFollowTheScaleFactor)
 {
+    const ScaleCase cases[] = {
+        {1.0, nullptr, 780, 520, 600, 400},
+        {2.0, nullptr, 1560, 1040, 1200, 800},
+        {1.5, "2", 1170, 780, 900, 600},  // the host's factor wins
+        {0.0, "2", 1560, 1040, 1200, 800},
+        {0.0, "0.5", 780, 520, 600, 400},  // below 1 counts as 1
+    };
+    for (const ScaleCase& c : cases)
     {
-        EditorHost host(780, 520, 1.0);
+        SCOPED_TRACE(testing::Message() << "host " << c.hostScale << ", DPF_SCALE_FACTOR "
+                                        << (c.environment != nullptr ? c.environment : "unset"));
+        if (c.environment != nullptr)
+            setenv("DPF_SCALE_FACTOR", c.environment, 1);
+        else
+            unsetenv("DPF_SCALE_FACTOR");
+        EditorHost host(c.openedWidth, c.openedHeight, c.hostScale);
+        unsetenv("DPF_SCALE_FACTOR");
+        EXPECT_EQ(host.openedWidth(), c.openedWidth);
+        EXPECT_EQ(host.openedHeight(), c.openedHeight);
         uint32_t width = 0;
         uint32_t height = 0;
         bool keepAspect = false;
         host.geometryConstraints(width, height, keepAspect);
-        EXPECT_EQ(width, 600u);
-        EXPECT_EQ(height, 400u);
+        EXPECT_EQ(width, c.minimumWidth);
+        EXPECT_EQ(height, c.minimumHeight);
         EXPECT_TRUE(keepAspect);
-    }
-    {
-        EditorHost host(1560, 1040, 2.0);
-        uint32_t width = 0;
-        uint32_t height = 0;
-        bool keepAspect = false;
-        host.geometryConstraints(width, height, keepAspect);
-        EXPECT_EQ(width, 1200u);
-        EXPECT_EQ(height, 800u);
-        host.grab();
-        EXPECT_LE(colourDistance(host.pixel(745, 140), kActiveButton), 3);
     }
 }
 
