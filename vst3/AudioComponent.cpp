@@ -222,13 +222,19 @@ v3_result AudioComponent::setupProcessing(const v3_process_setup* setup) noexcep
     if (setup->symbolic_sample_size != V3_SAMPLE_32)
         return V3_FALSE;
 
-    // The processor handles any block length and keeps no buffer sized from this, so the
-    // maximum is passed on only as information.
+    // Deactivate once, tell the processor the new rate and the new maximum, activate
+    // again: the processor prepares for the rate in the first and again in the last step.
+    // It handles any block length and keeps no buffer sized from the maximum, which is
+    // passed on only as information.
     auto& exporter = fProcessor->exporter();
+    const bool wasActive = exporter.isActive();
+    exporter.deactivateIfNeeded();
     if (std::isfinite(setup->sample_rate) && setup->sample_rate > 0.0)
         exporter.setSampleRate(setup->sample_rate, true);
     if (setup->max_block_size >= 2)
         exporter.setBufferSize(static_cast<uint32_t>(setup->max_block_size), true);
+    if (wasActive)
+        exporter.activate();
     return V3_OK;
 }
 
