@@ -10,7 +10,8 @@ done
 work=$(mktemp -d)
 server="hestran-standalone-$$"
 cleanup() {
-    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+    # The program and its X server run in a process group of their own.
+    [ -n "${app_pid:-}" ] && kill -- "-$app_pid" 2>/dev/null || true
     [ -n "${jackd_pid:-}" ] && kill "$jackd_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -27,7 +28,7 @@ launcher=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     launcher=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
-"${launcher[@]}" "$program" >"$work/app.log" 2>&1 &
+setsid "${launcher[@]}" "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
 
 ports=""
