@@ -72,6 +72,7 @@ TEST(Vst3Module, OffersTheAudioModuleFirstThenTheController)
         EXPECT_STREQ(info2.sub_categories, subCategories[i]);
         EXPECT_STREQ(info2.vendor, "Quorvel");
         EXPECT_STREQ(info2.version, "0.1.2");
+        EXPECT_STREQ(info2.version, HESTRAN_PROJECT_VERSION);  // the build's own version
 
         v3_class_info_3 info3{};
         ASSERT_EQ(v3_cpp_obj(factory3)->get_class_info_utf16(factory3, i, &info3), V3_OK);
