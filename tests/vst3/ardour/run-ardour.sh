@@ -60,6 +60,18 @@ for step in create-session reload-session; do
   echo "$step: $expected"
 done
 
+# The session carries the component's state block (base64 in the session file): the
+# component took the program chosen through the host as its own, and the edited values.
+block="$work/state-block.txt"
+sed -n 's/.*<chunk>\([^<]*\)<\/chunk>.*/\1/p' "$session/hestran.ardour" | head -1 | base64 -d 2>/dev/null \
+  | tr '\000' '\n' > "$block"
+program=$(grep -a -A1 -x "__dpf_program__" "$block" | tail -1)
+low=$(grep -a -A1 -x "low" "$block" | tail -1)
+if [ "$program" != 2 ] || [ "$low" != 61.25 ]; then
+  echo "the saved state block holds program '$program' and low '$low', expected 2 and 61.25"; exit 1
+fi
+echo "state block: program 2, low 61.25"
+
 # The take becomes the test signal; the export must match the renderer's output for the
 # program and the two settings the session holds. A live host hands the plug-in its values
 # after processing has started, so they glide from the defaults, as --glide renders them.
