@@ -20,7 +20,7 @@ jobs=${JOBS:-$(nproc)}
 # German locale for the number-format tests).
 build_packages=(cmake ninja-build g++ pkg-config git dpf-source libjack-jackd2-dev libsndfile1-dev
                 libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libpng-dev)
-test_packages=(libgtest-dev libbenchmark-dev lv2file jalv jackd2 lv2-dev sordi locales
+test_packages=(libgtest-dev libbenchmark-dev lv2file jalv jackd2 lv2-dev sordi locales ardour
                libasound2 libfontconfig1 libfreetype6
                xvfb xauth libgl1-mesa-dri xdotool libxtst-dev x11-utils)
 
@@ -92,6 +92,15 @@ case "$job" in
         install_packages "${build_packages[@]}" "${test_packages[@]}"
         ensure_german_locale
         build -DHESTRAN_TESTS=ON -DHESTRAN_BENCHMARKS=ON
+        # The VST3 host cases, threaded ones included, under ThreadSanitizer (with address
+        # randomisation off, which some kernels' layouts need for it).
+        say "the VST3 host cases under ThreadSanitizer"
+        tsan_dir=${TSAN_BUILD_DIR:-$here/build-tsan}
+        cmake -S "$here" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DHESTRAN_SANITIZE_THREAD=ON -DHESTRAN_TESTS=ON -DHESTRAN_BENCHMARKS=OFF >/dev/null
+        cmake --build "$tsan_dir" -j "$jobs" --target hestran-vst3-tests
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+            setarch "$(uname -m)" -R "$tsan_dir/tests/vst3/hestran-vst3-tests" --gtest_brief=1
         say "running the test suite"
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
         # Our own code once more under AddressSanitizer and UndefinedBehaviorSanitizer;
