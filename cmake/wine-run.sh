@@ -5,6 +5,7 @@
 #   wine-run.sh --prepare              only create the prefix
 # WINEPREFIX may be set by the caller; otherwise it is "wine-prefix" in the nearest folder
 # above the current one that holds CMakeCache.txt (ctest runs tests inside the build folder).
+# WINE_RUN_DISPLAY=:N gives the program that X display; otherwise it runs without one.
 if [ $# -lt 1 ]; then
   echo "usage: wine-run.sh PROGRAM.exe [ARGUMENTS...]" >&2
   exit 2
@@ -29,8 +30,14 @@ fi
 export WINEPREFIX
 export WINELOADER="$wine"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer; and no winedbg, which would catch a crash, print a dump and
+# let wine exit with 0: a crashing test would pass.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# No display, unless the caller names one for the program (an Xvfb server for editor tests).
 unset DISPLAY WAYLAND_DISPLAY
+if [ -n "$WINE_RUN_DISPLAY" ]; then
+  export DISPLAY="$WINE_RUN_DISPLAY"
+fi
 
 # The first start creates the prefix (about ten seconds); tests started in parallel must not
 # all do it at once. "wine-run.sh --prepare" does only this, so that a build can do it before
@@ -61,4 +68,9 @@ trap 'rm -f "$output" "$errors"' EXIT
 code=$?
 cat "$output"
 cat "$errors" >&2
+# A program that crashes leaves its buffered output unwritten; say at least how it ended.
+# The code is the low byte of the Windows one: 5 for an access violation (0xC0000005).
+if [ $code -ne 0 ] && [ ! -s "$output" ] && [ ! -s "$errors" ]; then
+  echo "wine-run.sh: $1 ended with code $code and printed nothing" >&2
+fi
 exit $code
