@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -142,7 +143,7 @@ private:
         std::printf("%-28s %10.0f ns %10.0f ns %10lld", fName.c_str(), perIterationNs, perIterationNs,
                     static_cast<long long>(state.iterations()));
         if (state.itemsProcessed() > 0)
-            std::printf(" items_per_second=%sk/s", formatted(state.itemsProcessed() / seconds / 1e3).c_str());
+            std::printf(" items_per_second=%s/s", formatted(state.itemsProcessed() / seconds).c_str());
         for (const auto& [name, counter] : state.counters)
         {
             const double value = counter.isRate() ? counter.value() / seconds : counter.value();
@@ -152,10 +153,19 @@ private:
         std::fflush(stdout);
     }
 
+    // As the library writes counters: six significant digits and a k, M or G above 1000.
     static std::string formatted(double value)
     {
+        const char* suffix = "";
+        for (const char* next : {"k", "M", "G"})
+        {
+            if (value < 1000.0)
+                break;
+            value /= 1000.0;
+            suffix = next;
+        }
         char text[32];
-        std::snprintf(text, sizeof(text), "%.4g", value);
+        std::snprintf(text, sizeof(text), "%g%s", value, suffix);
         return text;
     }
 
