@@ -14,8 +14,10 @@ fi
 # Debian's wine64 package puts the loader here; `wine` would look for a 32-bit one first.
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine || true)
-if [ -z "$wine" ]; then
-  echo "wine-run.sh: wine is not installed (Debian packages wine64 and wine)" >&2
+server=/usr/lib/wine/wineserver64
+[ -x "$server" ] || server=$(command -v wineserver64 || command -v wineserver || true)
+if [ -z "$wine" ] || [ -z "$server" ]; then
+  echo "wine-run.sh: wine is not installed (Debian package wine64)" >&2
   exit 127
 fi
 
@@ -48,7 +50,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       "$wine" wineboot.exe --init </dev/null >/dev/null 2>&1
-      wineserver -w
+      "$server" -w
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
@@ -60,7 +62,7 @@ fi
 # through a pipe (CMake, ctest's test discovery) would wait that long. So the program writes
 # into files, which are copied out when it has ended. The server is started here, detached,
 # to stay up 10 s after its last program, so that a run of tests shares one.
-wineserver -p10 </dev/null >/dev/null 2>&1 || true
+"$server" -p10 </dev/null >/dev/null 2>&1 || true
 output=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
 errors=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
 trap 'rm -f "$output" "$errors"' EXIT
