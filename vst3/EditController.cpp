@@ -1,5 +1,6 @@
 #include "EditController.hpp"
 
+#include "EditorView.hpp"
 #include "HostParameters.hpp"
 #include "HostStream.hpp"
 
@@ -65,8 +66,7 @@ const v3_edit_controller_cpp kControllerTable = {
         [](void* self, v3_component_handler** handler) -> v3_result {
             return controller(self)->setComponentHandler(handler);
         },
-        // The editor comes later; until then the plug-in offers no view.
-        [](void*, const char*) -> v3_plugin_view** { return nullptr; },
+        [](void* self, const char* name) -> v3_plugin_view** { return controller(self)->createView(name); },
     },
 };
 
@@ -189,8 +189,14 @@ v3_result EditController::setComponentState(v3_bstream** stream) noexcept
     // texts as stored.
     HostStream hostStream(stream);
     uint32_t program = fCurrentProgram.load();
-    const StateResult result = readStateBlock(hostStream, *fProcessor, program);
+    StateReadReport report;
+    const StateResult result = readStateBlock(hostStream, *fProcessor, program, &report);
     fCurrentProgram.store(program);
+    // An open editor shows the stored program's number first, then the ten values held
+    // now: from the block where it named them, else from the program.
+    if (report.programSeen && report.program < kProgramCount)
+        fEditorLink.noteProgram();
+    fEditorLink.noteAllControls();
     return toVst3Result(result);
 }
 
@@ -234,13 +240,17 @@ v3_result EditController::setParameterNormalised(uint32_t id, double normalised)
     default:
         break;
     }
+    if (!isParameterId(id))
+        return V3_INVALID_ARG;
+    const uint32_t index = parameterIndexOf(id);
+    const double held = getParameterNormalised(id);
     const auto plain = static_cast<float>(toPlain(id, normalised));
     if (isControlId(id))
-        fProcessor->setParameterValue(parameterIndexOf(id), plain);
-    else if (isMeterId(id))
-        fMeters[parameterIndexOf(id) - kControlCount].store(plain);
+        fProcessor->setParameterValue(index, plain);
     else
-        return V3_INVALID_ARG;
+        fMeters[index - kControlCount].store(plain);
+    if (hostValueIsNews(index, held, getParameterNormalised(id)))
+        fEditorLink.noteParameter(index);
     return V3_OK;
 }
 
@@ -251,6 +261,8 @@ void EditController::selectProgram(uint32_t program) noexcept
     if (fCurrentProgram.exchange(program) == program)
         return;
     fProcessor->loadProgram(program);
+    fEditorLink.noteProgram();
+    fRereadPending.store(true);
 
     // The host hears of the new values from the audio component, which loads the same
     // program from its parameter queue and reports the ten values as output parameter
@@ -258,6 +270,54 @@ void EditController::selectProgram(uint32_t program) noexcept
     // into the host from here: a restart request made inside the host's own parameter
     // call deadlocks Ardour 7.3, which holds its plug-in lock around that call, and ten
     // edits through the component handler would be recorded as the user's automation.
+    // An open editor hears the program's number at its next tick and shows the program's
+    // values from its own table; its tick also asks the host to read the values again.
+}
+
+v3_plugin_view** EditController::createView(const char* name) noexcept
+{
+    if (name == nullptr || std::strcmp(name, "editor") != 0)
+        return nullptr;
+    return createEditorView(*this);
+}
+
+float EditController::plainValue(uint32_t index) const noexcept
+{
+    if (index < kControlCount)
+        return fProcessor->getParameterValue(index);
+    if (index < kParamCount)
+        return fMeters[index - kControlCount].load();
+    return 0.0f;
+}
+
+void EditController::beginEditFromEditor(uint32_t id) noexcept
+{
+    if (v3_component_handler** handler = fHandler.load(); handler != nullptr && isControlId(id))
+        v3_cpp_obj(handler)->begin_edit(handler, id);
+}
+
+void EditController::performEditFromEditor(uint32_t id, float plain) noexcept
+{
+    if (!isControlId(id) || !std::isfinite(plain))
+        return;
+    fProcessor->setParameterValue(parameterIndexOf(id), plain);
+    const double normalised = toNormalised(id, plain);
+    if (v3_component_handler** handler = fHandler.load())
+        v3_cpp_obj(handler)->perform_edit(handler, id, normalised);
+}
+
+void EditController::endEditFromEditor(uint32_t id) noexcept
+{
+    if (v3_component_handler** handler = fHandler.load(); handler != nullptr && isControlId(id))
+        v3_cpp_obj(handler)->end_edit(handler, id);
+}
+
+void EditController::sendPendingReread() noexcept
+{
+    v3_component_handler** handler = fHandler.load();
+    if (handler == nullptr || !fRereadPending.exchange(false))
+        return;
+    v3_cpp_obj(handler)->restart_component(handler, V3_RESTART_PARAM_VALUES_CHANGED);
 }
 
 } // namespace quorvel::vst3

@@ -1,8 +1,11 @@
 // The edit controller: the host's view of the parameters and the factory programs, on a
-// processor instance of its own. One object answers as IEditController and IUnitInfo.
+// processor instance of its own. One object answers as IEditController and IUnitInfo. It
+// also records what an open editor view still has to hear, and passes the editor's edits on
+// to the host's component handler.
 #pragma once
 
 #include "ComSupport.hpp"
+#include "EditorLink.hpp"
 #include "ParamSpecs.hpp"
 #include "ProcessorInstance.hpp"
 
@@ -14,7 +17,7 @@
 
 namespace quorvel::vst3 {
 
-class EditController
+class EditController final : public LinkValues
 {
 public:
     // A new controller holding one reference; the host releases it with unref.
@@ -29,9 +32,23 @@ public:
     double getParameterNormalised(uint32_t id) const noexcept;
     v3_result setParameterNormalised(uint32_t id, double normalised) noexcept;
     v3_result setComponentHandler(v3_component_handler** handler) noexcept;
+    v3_plugin_view** createView(const char* name) noexcept;
+
+    // For the editor view, on the editor's thread.
+    const EditorLinkRecord& editorLink() const noexcept { return fEditorLink; }
+    uint32_t currentProgram() const noexcept override { return fCurrentProgram.load(); }
+    float plainValue(uint32_t index) const noexcept override;
+    // The editor's gestures, with host parameter ids and the editor's plain values. The
+    // value becomes this controller's own at once; the editor already shows it.
+    void beginEditFromEditor(uint32_t id) noexcept;
+    void performEditFromEditor(uint32_t id, float plain) noexcept;
+    void endEditFromEditor(uint32_t id) noexcept;
+    // Asks the host to read all values again after a program it chose, if one is pending.
+    // Only from outside the host's own calls (the view's tick).
+    void sendPendingReread() noexcept;
 
 private:
-    ~EditController();
+    ~EditController() override;
 
     void selectProgram(uint32_t program) noexcept;
     void releaseHandler() noexcept;
@@ -49,6 +66,8 @@ private:
     std::atomic<double> fSampleRateReport{0.0};
     // The meters as the host passed them on from the component, in their own unit.
     std::atomic<float> fMeters[kParamCount - kControlCount];
+    EditorLinkRecord fEditorLink;
+    std::atomic<bool> fRereadPending{false};
 };
 
 } // namespace quorvel::vst3

@@ -1,6 +1,8 @@
 // The edit controller's own behaviour: a program chosen by the host, the component handler,
-// the meters passed on by the host, and no view until the editor exists.
+// the meters passed on by the host, and the editor view before it opens.
 #include "PluginFixture.hpp"
+
+#include "travesty/view.h"
 
 #include <cmath>
 
@@ -77,9 +79,46 @@ TEST_F(Controller, KeepsTheMetersTheHostPassesOnAndClampsControls)
     EXPECT_EQ(controllerValue(11), 0.0);
 }
 
-TEST_F(Controller, OffersNoViewUntilTheEditorExists)
+// Before the editor exists the view answers with the editor's default size and limits, at
+// the host's content scale when it gave one.
+TEST_F(Controller, OffersTheEditorViewWithItsSizeBeforeOpening)
 {
-    EXPECT_EQ(v3_cpp_obj(fController)->create_view(fController, "editor"), nullptr);
+    EXPECT_EQ(v3_cpp_obj(fController)->create_view(fController, "other"), nullptr);
+    EXPECT_EQ(v3_cpp_obj(fController)->create_view(fController, nullptr), nullptr);
+
+    struct Case
+    {
+        float scale;  // 0: the host gives none
+        int32_t width, height;
+        int32_t minimumWidth, minimumHeight;
+    };
+    for (const Case c : {Case{0.0f, 780, 520, 600, 400}, Case{2.0f, 1560, 1040, 1200, 800},
+                         Case{1.25f, 975, 650, 750, 500}, Case{std::nanf(""), 780, 520, 600, 400}})
+    {
+        v3_plugin_view** view = v3_cpp_obj(fController)->create_view(fController, "editor");
+        ASSERT_NE(view, nullptr);
+        if (c.scale != 0.0f)
+        {
+            auto** scale = queryInterface<v3_plugin_view_content_scale>(view, v3_plugin_view_content_scale_iid);
+            ASSERT_NE(scale, nullptr);
+            EXPECT_EQ(v3_cpp_obj(scale)->set_content_scale_factor(scale, c.scale), V3_OK);
+            release(scale);
+        }
+        EXPECT_EQ(v3_cpp_obj(view)->is_platform_type_supported(view, V3_VIEW_PLATFORM_TYPE_X11), V3_TRUE);
+        EXPECT_NE(v3_cpp_obj(view)->is_platform_type_supported(view, V3_VIEW_PLATFORM_TYPE_HWND), V3_TRUE);
+        EXPECT_EQ(v3_cpp_obj(view)->can_resize(view), V3_TRUE);
+        v3_view_rect rect{};
+        EXPECT_EQ(v3_cpp_obj(view)->get_size(view, &rect), V3_OK);
+        EXPECT_EQ(rect.right - rect.left, c.width) << c.scale;
+        EXPECT_EQ(rect.bottom - rect.top, c.height) << c.scale;
+        v3_view_rect small{0, 0, 10, 10};
+        EXPECT_EQ(v3_cpp_obj(view)->check_size_constraint(view, &small), V3_TRUE);
+        EXPECT_EQ(small.right, c.minimumWidth) << c.scale;
+        EXPECT_EQ(small.bottom, c.minimumHeight) << c.scale;
+        // Not attached: nothing to remove.
+        EXPECT_NE(v3_cpp_obj(view)->removed(view), V3_OK);
+        EXPECT_EQ(release(view), 0u);
+    }
 }
 
 } // namespace

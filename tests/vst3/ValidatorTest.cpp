@@ -98,4 +98,27 @@ TEST(Validators, PluginvalPassesAtStrictnessTen)
     EXPECT_TRUE(output.rfind("!!! Test", 0) != 0 && output.find("\n!!! Test") == std::string::npos) << output;
 }
 
+// The same with pluginval's editor tests: the editor opened, resized and closed by a JUCE
+// host on a private X server (xvfb-run from package xvfb, with xauth).
+TEST(Validators, PluginvalPassesAtStrictnessTenWithItsEditorTests)
+{
+    const std::string tool = toolFromEnvironment("PLUGINVAL");
+    if (tool.empty())
+        GTEST_SKIP() << "PLUGINVAL is not set: Tracktion's pluginval was not run";
+    ASSERT_EQ(access(tool.c_str(), X_OK), 0) << "PLUGINVAL names no program: " << tool;
+    int status = 0;
+    run("command -v xvfb-run && command -v xauth", status);
+    ASSERT_EQ(status, 0) << "pluginval's editor tests need xvfb-run and xauth (packages xvfb, xauth)";
+
+    const std::string output = run(std::string("env -u STRICTNESS_LEVEL -u SKIP_GUI_TESTS -u DISPLAY ")
+                                       + HESTRAN_TOOL_ENVIRONMENT + " xvfb-run -a -s '-screen 0 1280x1024x24' "
+                                       + quoted(tool) + " --strictness-level 10 --timeout-ms 120000 --validate "
+                                       + quoted(HESTRAN_VST3_BUNDLE),
+                                   status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("SUCCESS"), std::string::npos) << output;
+    EXPECT_NE(output.find("Completed tests in pluginval / Editor"), std::string::npos) << output;
+    EXPECT_TRUE(output.rfind("!!! Test", 0) != 0 && output.find("\n!!! Test") == std::string::npos) << output;
+}
+
 } // namespace

@@ -1,0 +1,287 @@
+// The editor through our VST3 view, opened as a Linux host opens it: a parent X11 window,
+// the view attached, the host's run loop ticking it. What the window shows is read back
+// pixel by pixel; real pointer events go to it and what reaches the host's component
+// handler is checked; values the host sets, a program it chooses and a state it restores
+// reach the editor through the view's tick.
+#include "PluginFixture.hpp"
+#include "ViewHost.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace quorvel::vst3test {
+namespace {
+
+constexpr Rgb kBackground = {12, 15, 19};
+constexpr Rgb kMainPanel = {18, 22, 27};
+constexpr Rgb kActiveButton = {37, 47, 39};
+constexpr Rgb kBypassedButton = {83, 49, 44};
+constexpr Rgb kAccent = {190, 237, 150};
+constexpr Rgb kKnobTrack = {43, 49, 54};
+constexpr Rgb kMeterHot = {243, 128, 102};
+constexpr Rgb kMeterTrack = {36, 42, 47};
+
+// Host parameter ids: the editor's parameter index plus 3.
+constexpr uint32_t kProgramId = 2;
+constexpr uint32_t kInputId = 3;
+constexpr uint32_t kImproveId = 4;
+constexpr uint32_t kBypassId = 12;
+constexpr uint32_t kInPeakId = 13;
+
+::testing::AssertionResult isColour(const Rgb& actual, const Rgb& expected, int tolerance = 3)
+{
+    if (quorvel::test::colourDistance(actual, expected) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel is (" << actual.red << ", " << actual.green << ", "
+                                         << actual.blue << "), expected (" << expected.red << ", "
+                                         << expected.green << ", " << expected.blue << ")";
+}
+
+// A point on the main knob's ring at a fraction of its sweep (from 3/4 pi, clockwise).
+struct Point
+{
+    float x;
+    float y;
+};
+Point onMainRing(float fraction)
+{
+    const float angle = 2.3561945f + fraction * 4.712389f;
+    return {250.0f + 75.0f * std::cos(angle), 291.0f + 75.0f * std::sin(angle)};
+}
+
+// The level meters' bar, 13 units below their labels and 5 high.
+constexpr float kLevelBar = 487 + 13 + 2.5f;
+
+class EditorView : public PluginFixture
+{
+protected:
+    void SetUp() override
+    {
+        PluginFixture::SetUp();
+        ASSERT_EQ(v3_cpp_obj(fController)->set_component_handler(fController, fHandler.host()), V3_OK);
+    }
+    void TearDown() override
+    {
+        fHost.reset();
+        PluginFixture::TearDown();
+    }
+
+    void open(float contentScale = 0.0f)
+    {
+        fHost = std::make_unique<ViewHost>(fController, contentScale);
+        ASSERT_NE(fHost->view(), nullptr);
+        ASSERT_TRUE(fHost->attached());
+    }
+    void setValue(uint32_t id, double normalised)
+    {
+        ASSERT_EQ(v3_cpp_obj(fController)->set_parameter_normalised(fController, id, normalised), V3_OK);
+    }
+    // The edits since the last call.
+    std::vector<HostEdit> takeEdits()
+    {
+        std::vector<HostEdit> edits = std::move(fHandler.edits);
+        fHandler.edits.clear();
+        return edits;
+    }
+    // A click on the program bar: the editor sends the next program's ten values.
+    std::vector<HostEdit> clickProgramBar()
+    {
+        takeEdits();
+        fHost->pointerTo(500, 150);
+        fHost->click(kLeftButton);
+        return takeEdits();
+    }
+
+    RecordingHandler fHandler;
+    std::unique_ptr<ViewHost> fHost;
+};
+
+// The ten bracketed edits of a program bar click that loads program p.
+std::vector<HostEdit> programEdits(const std::vector<double>& normalised)
+{
+    std::vector<HostEdit> edits;
+    for (uint32_t i = 0; i < normalised.size(); ++i)
+    {
+        edits.push_back(beginEdit(kInputId + i));
+        edits.push_back(performEdit(kInputId + i, normalised[i]));
+        edits.push_back(endEdit(kInputId + i));
+    }
+    return edits;
+}
+const std::vector<double> kProgram2Edits = {0.5, 0.5, 0.25, 0.55, 0.25, 0, 0.15, 1, 0.8, 0};
+const std::vector<double> kProgram3Edits = {0.5, 0.2, 0.15, 0.1, 0.15, 0, 0, 1, 0.8, 0};
+const std::vector<double> kProgram4Edits = {0.5, 0, 0, 0, 0, 0, 0, 1, 0.8, 1};
+
+class EditorViewDrawing : public EditorView, public ::testing::WithParamInterface<std::pair<uint32_t, uint32_t>>
+{
+};
+
+TEST_P(EditorViewDrawing, PanelsBypassButtonAndMainArcFollowTheHost)
+{
+    open();
+    EXPECT_EQ(fHost->timerCount(), 1u);
+    EXPECT_EQ(fHost->timerInterval(), 16u);
+    const auto [width, height] = GetParam();
+    if (width != 780)
+        fHost->resize(width, height);
+    EXPECT_EQ(fHost->size().right, static_cast<int32_t>(width));
+    EXPECT_EQ(fHost->size().bottom, static_cast<int32_t>(height));
+
+    fHost->grab();
+    EXPECT_TRUE(isColour(fHost->pixel(5, 5), kBackground));
+    EXPECT_TRUE(isColour(fHost->pixel(955, 320), kBackground));
+    EXPECT_TRUE(isColour(fHost->pixel(30, 300), kMainPanel));
+    EXPECT_TRUE(isColour(fHost->pixel(745, 140), kActiveButton));
+    // improve at 45 %: the accent arc up to there, the track beyond.
+    EXPECT_TRUE(isColour(fHost->pixel(onMainRing(0.40f).x, onMainRing(0.40f).y), kAccent, 12));
+    EXPECT_TRUE(isColour(fHost->pixel(onMainRing(0.50f).x, onMainRing(0.50f).y), kKnobTrack, 12));
+
+    // The host switches bypass on and improve to 0: both reach the editor at its tick.
+    setValue(kBypassId, 1.0);
+    setValue(kImproveId, 0.0);
+    fHost->grab();
+    EXPECT_TRUE(isColour(fHost->pixel(745, 140), kBypassedButton));
+    EXPECT_TRUE(isColour(fHost->pixel(onMainRing(0.40f).x, onMainRing(0.40f).y), kKnobTrack, 12));
+    EXPECT_TRUE(isColour(fHost->pixel(onMainRing(0.05f).x, onMainRing(0.05f).y), kKnobTrack, 12));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorViewDrawing,
+                         ::testing::Values(std::make_pair(780u, 520u), std::make_pair(1200u, 800u)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+// The pointer tests run at 960 x 640, where a pixel is one logical unit.
+class EditorViewPointer : public EditorView
+{
+protected:
+    void SetUp() override
+    {
+        EditorView::SetUp();
+        open();
+        fHost->resize(960, 640);
+        takeEdits();
+    }
+};
+
+TEST_F(EditorViewPointer, DragOfImproveReachesTheHostAsOneGesture)
+{
+    fHost->pointerTo(250, 291);
+    fHost->press(kLeftButton);
+    fHost->pointerTo(250, 273);  // 18 units up: 45 + 10
+    fHost->release(kLeftButton);
+    const std::vector<HostEdit> edits = takeEdits();
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits.front(), beginEdit(kImproveId));
+    EXPECT_EQ(edits.back(), endEdit(kImproveId));
+    for (size_t i = 1; i + 1 < edits.size(); ++i)
+        EXPECT_EQ(edits[i].kind == HostEdit::kPerform ? edits[i].id : 0u, kImproveId) << edits[i];
+    EXPECT_EQ(edits[edits.size() - 2], performEdit(kImproveId, 0.55));
+    // The controller holds the edited value at once.
+    EXPECT_NEAR(controllerValue(kImproveId), 0.55, 1e-6);
+}
+
+TEST_F(EditorViewPointer, WheelNotchIsASingleBracketedEdit)
+{
+    fHost->pointerTo(250, 291);
+    fHost->click(kWheelUp);
+    EXPECT_EQ(takeEdits(), (std::vector<HostEdit>{beginEdit(kImproveId), performEdit(kImproveId, 0.46),
+                                                   endEdit(kImproveId)}));
+}
+
+TEST_F(EditorViewPointer, ProgramBarClickSendsTenBracketedEditsAndNoProgramChange)
+{
+    EXPECT_EQ(clickProgramBar(), programEdits({0.5, 0.55, 0.65, 0.2, 0.3, 0, 0.2, 1, 0.8, 0}));
+    EXPECT_EQ(controllerValue(kProgramId), 0.0);
+}
+
+TEST_F(EditorViewPointer, ClosingDuringADragEndsTheGesture)
+{
+    fHost->pointerTo(250, 291);
+    fHost->press(kLeftButton);
+    fHost->pointerTo(250, 280);
+    fHost->remove();
+    const std::vector<HostEdit> edits = takeEdits();
+    ASSERT_FALSE(edits.empty());
+    EXPECT_EQ(edits.front(), beginEdit(kImproveId));
+    EXPECT_EQ(edits.back(), endEdit(kImproveId));
+    EXPECT_EQ(fHost->timerCount(), 0u);
+    fHost->release(kLeftButton);
+}
+
+// What the editor holds shows in what it sends next: a program bar click sends the program
+// after the one it shows, a wheel notch starts from the value it holds.
+class EditorViewLink : public EditorView
+{
+};
+
+TEST_F(EditorViewLink, OpeningDeliversTheProgramAndAllValues)
+{
+    setValue(kProgramId, 0.25);  // "02 - Graves y 808"
+    setValue(kImproveId, 0.0);
+    setValue(kBypassId, 1.0);
+    setValue(kInPeakId, (-0.4 + 90.0) / 102.0);
+    open();
+    fHost->grab();
+    EXPECT_TRUE(isColour(fHost->pixel(745, 140), kBypassedButton));
+    EXPECT_TRUE(isColour(fHost->pixel(onMainRing(0.05f).x, onMainRing(0.05f).y), kKnobTrack, 12));
+    EXPECT_TRUE(isColour(fHost->pixel(300, kLevelBar), kMeterHot));
+    fHost->resize(960, 640);
+    EXPECT_EQ(clickProgramBar(), programEdits(kProgram2Edits));
+}
+
+TEST_F(EditorViewLink, HostProgramChangeShowsThatProgramsValues)
+{
+    open();
+    fHost->resize(960, 640);
+    fHandler.restarts.clear();
+    setValue(kProgramId, 0.5);  // "03 - Bateria con pegada": improve 50
+    // Nothing is asked of the host inside its own call; the tick asks it to read again.
+    EXPECT_TRUE(fHandler.restarts.empty());
+    fHost->grab();
+    EXPECT_EQ(fHandler.restarts, std::vector<int32_t>{V3_RESTART_PARAM_VALUES_CHANGED});
+    EXPECT_TRUE(isColour(fHost->pixel(onMainRing(0.475f).x, onMainRing(0.475f).y), kAccent, 12));
+    EXPECT_TRUE(isColour(fHost->pixel(onMainRing(0.525f).x, onMainRing(0.525f).y), kKnobTrack, 12));
+    EXPECT_EQ(clickProgramBar(), programEdits(kProgram3Edits));
+}
+
+TEST_F(EditorViewLink, RestoredStateShowsTheValuesHeldNotTheTextsRead)
+{
+    open();
+    fHost->resize(960, 640);
+    // Program 3 has improve 20; "nan" leaves it, "25" for input is held as 18.
+    const std::vector<uint8_t> block = stateBlock({"__dpf_program__", "3", "__dpf_parameters_begin__", "input",
+                                                   "25", "improve", "nan", "low", "inf", "__dpf_parameters_end__"});
+    ASSERT_EQ(loadControllerState(block), V3_OK);
+    fHost->settle();
+    takeEdits();
+    fHost->pointerTo(170, 507);
+    fHost->click(kWheelDown);  // 18 - 0.36
+    fHost->pointerTo(250, 291);
+    fHost->click(kWheelUp);  // 20 + 1
+    fHost->pointerTo(492, 235);
+    fHost->click(kWheelUp);  // 15 + 1
+    EXPECT_EQ(takeEdits(), (std::vector<HostEdit>{beginEdit(kInputId), performEdit(kInputId, (17.64 + 18) / 36),
+                                                   endEdit(kInputId), beginEdit(kImproveId),
+                                                   performEdit(kImproveId, 0.21), endEdit(kImproveId),
+                                                   beginEdit(kImproveId + 1), performEdit(kImproveId + 1, 0.16),
+                                                   endEdit(kImproveId + 1)}));
+    EXPECT_EQ(clickProgramBar(), programEdits(kProgram4Edits));
+}
+
+TEST_F(EditorViewLink, MeterReadingsReachTheEditorAtTheTick)
+{
+    open();
+    fHost->grab();
+    EXPECT_TRUE(isColour(fHost->pixel(300, kLevelBar), kMeterTrack));
+    for (int block = 0; block < 20; ++block)
+        setValue(kInPeakId, (-10.0 + block * 0.5 + 90.0) / 102.0);  // the last one -0.5 dB
+    setValue(kInPeakId, (-0.2 + 90.0) / 102.0);
+    fHost->grab();
+    EXPECT_TRUE(isColour(fHost->pixel(300, kLevelBar), kMeterHot));
+}
+
+} // namespace
+} // namespace quorvel::vst3test

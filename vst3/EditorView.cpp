@@ -1,0 +1,358 @@
+#include "EditorView.hpp"
+
+#include "ComSupport.hpp"
+#include "EditController.hpp"
+#include "EditorLink.hpp"
+#include "HostParameters.hpp"
+#include "ViewPlatform.hpp"
+#include "ViewSize.hpp"
+
+#include "DistrhoUIInternal.hpp"
+#include "EditorLayout.hpp"
+
+#include <memory>
+
+namespace quorvel::vst3 {
+
+namespace {
+
+// The controller is never told the sample rate; the editor does not use it.
+constexpr double kEditorSampleRate = 48000.0;
+
+class EditorView final : public EditorSink
+{
+public:
+    explicit EditorView(EditController& controller);
+
+    v3_result queryInterface(const v3_tuid iid, void** object) noexcept;
+    uint32_t ref() noexcept { return fRefs.ref(); }
+    uint32_t unref() noexcept
+    {
+        uint32_t remaining = 0;
+        if (fRefs.unref(remaining))
+            delete this;
+        return remaining;
+    }
+
+    v3_result attached(void* parent, const char* platformType);
+    v3_result removed();
+    v3_result getSize(v3_view_rect* rect) const noexcept;
+    v3_result onSize(v3_view_rect* rect);
+    v3_result setFrame(v3_plugin_frame** frame) noexcept;
+    v3_result canResize() const noexcept;
+    v3_result checkSizeConstraint(v3_view_rect* rect) const noexcept;
+    v3_result setContentScaleFactor(float factor);
+
+    // EditorSink: what the link delivers goes to the open editor.
+    void programLoaded(uint32_t program) override { fEditor->programLoaded(program); }
+    void parameterChanged(uint32_t index, float value) override { fEditor->parameterChanged(index, value); }
+
+private:
+    ~EditorView() override;
+
+    static void tick(void* context);
+    // The kit's editor callbacks; indices are host parameter ids (index + the kit's offset).
+    static void editParameter(void* ptr, uint32_t id, bool started);
+    static void setParameter(void* ptr, uint32_t id, float value);
+    static void setSize(void* ptr, uint width, uint height);
+
+    ViewSize minimumSize() const noexcept;
+    bool keepsAspect() const noexcept;
+    void closeEditor();
+
+    InterfaceSlot<EditorView, v3_plugin_view_cpp> fViewSlot;
+    InterfaceSlot<EditorView, v3_plugin_view_content_scale_cpp> fScaleSlot;
+    RefCount fRefs;
+
+    EditController& fController;
+    v3_plugin_frame** fFrame = nullptr;
+    // The host's content scale factor; 0 until the host gives one (the kit then chooses).
+    double fHostScale = 0.0;
+    // A size the host set before the editor existed.
+    ViewSize fHostSize = {0, 0};
+    // A size the editor asked the host for, until the host answers with on_size.
+    bool fResizingFromEditor = false;
+    ViewSize fEditorRequest = {0, 0};
+
+    EditorDeliveries fDeliveries;
+    ViewTicker fTicker;
+    // Deleting the editor can still close a gesture through editParameter: everything that
+    // callback reaches (the controller) outlives it.
+    std::unique_ptr<DISTRHO::UIExporter> fEditor;
+};
+
+using ViewSlot = InterfaceSlot<EditorView, v3_plugin_view_cpp>;
+using ScaleSlot = InterfaceSlot<EditorView, v3_plugin_view_content_scale_cpp>;
+
+template <class Slot>
+constexpr v3_funknown kUnknownOf = {
+    [](void* self, const v3_tuid iid, void** object) -> v3_result {
+        return Slot::from(self)->queryInterface(iid, object);
+    },
+    [](void* self) -> uint32_t { return Slot::from(self)->ref(); },
+    [](void* self) -> uint32_t { return Slot::from(self)->unref(); },
+};
+
+EditorView* view(void* self) noexcept { return ViewSlot::from(self); }
+
+const v3_plugin_view_cpp kViewTable = {
+    kUnknownOf<ViewSlot>,
+    {
+        [](void*, const char* type) -> v3_result { return isSupportedPlatformType(type) ? V3_TRUE : V3_FALSE; },
+        [](void* self, void* parent, const char* type) -> v3_result { return view(self)->attached(parent, type); },
+        [](void* self) -> v3_result { return view(self)->removed(); },
+        // The editor's own window receives the pointer and the keys.
+        [](void*, float) -> v3_result { return V3_FALSE; },
+        [](void*, int16_t, int16_t, int16_t) -> v3_result { return V3_FALSE; },
+        [](void*, int16_t, int16_t, int16_t) -> v3_result { return V3_FALSE; },
+        [](void* self, v3_view_rect* rect) -> v3_result { return view(self)->getSize(rect); },
+        [](void* self, v3_view_rect* rect) -> v3_result { return view(self)->onSize(rect); },
+        [](void*, v3_bool) -> v3_result { return V3_OK; },
+        [](void* self, v3_plugin_frame** frame) -> v3_result { return view(self)->setFrame(frame); },
+        [](void* self) -> v3_result { return view(self)->canResize(); },
+        [](void* self, v3_view_rect* rect) -> v3_result { return view(self)->checkSizeConstraint(rect); },
+    },
+};
+
+const v3_plugin_view_content_scale_cpp kScaleTable = {
+    kUnknownOf<ScaleSlot>,
+    {
+        [](void* self, float factor) -> v3_result { return ScaleSlot::from(self)->setContentScaleFactor(factor); },
+    },
+};
+
+ViewSize sizeOf(const v3_view_rect& rect) noexcept
+{
+    return {static_cast<uint32_t>(rect.right - rect.left), static_cast<uint32_t>(rect.bottom - rect.top)};
+}
+
+void setSizeOf(v3_view_rect& rect, ViewSize size) noexcept
+{
+    rect.right = rect.left + static_cast<int32_t>(size.width);
+    rect.bottom = rect.top + static_cast<int32_t>(size.height);
+}
+
+EditorView::EditorView(EditController& controller)
+    : fViewSlot{&kViewTable, this}, fScaleSlot{&kScaleTable, this}, fController(controller)
+{
+    fController.ref();
+}
+
+EditorView::~EditorView()
+{
+    closeEditor();
+    fController.unref();
+}
+
+v3_result EditorView::queryInterface(const v3_tuid iid, void** object) noexcept
+{
+    if (object == nullptr)
+        return V3_INVALID_ARG;
+    void* found = nullptr;
+    if (sameTuid(iid, v3_funknown_iid) || sameTuid(iid, v3_plugin_view_iid))
+        found = &fViewSlot;
+    else if (sameTuid(iid, v3_plugin_view_content_scale_iid))
+        found = &fScaleSlot;
+    *object = found;
+    if (found == nullptr)
+        return V3_NO_INTERFACE;
+    ref();
+    return V3_OK;
+}
+
+v3_result EditorView::attached(void* parent, const char* platformType)
+{
+    if (fEditor != nullptr || parent == nullptr)
+        return V3_INVALID_ARG;
+    if (!isSupportedPlatformType(platformType))
+        return V3_FALSE;
+
+    const double scale = fHostScale > 0.0 ? ui::usableScaleFactor(fHostScale) : 0.0;
+    fEditor = std::make_unique<DISTRHO::UIExporter>(this, nativeParentHandle(parent), kEditorSampleRate,
+                                                    editParameter, setParameter, nullptr, nullptr, setSize,
+                                                    nullptr, nullptr, nullptr, scale);
+    if (!fTicker.start(fFrame, tick, this))
+    {
+        fEditor.reset();
+        return V3_FALSE;
+    }
+
+    const ViewSize opened = {fEditor->getWidth(), fEditor->getHeight()};
+    v3_view_rect reported{};
+    getSize(&reported);
+    if (fHostSize.width > 0 && fHostSize.height > 0)
+    {
+        const ViewSize size = atLeast(fHostSize, minimumSize());
+        if (size.width != opened.width || size.height != opened.height)
+            fEditor->setWindowSizeFromHost(size.width, size.height);
+    }
+    else if (sizeOf(reported).width != opened.width || sizeOf(reported).height != opened.height)
+    {
+        // The kit chose another scale than the one get_size assumed: ask the host for the
+        // editor's size.
+        setSize(this, opened.width, opened.height);
+    }
+    fEditor->setWindowVisible(true);
+    fDeliveries.open(fController.editorLink(), fController, *this);
+    return V3_OK;
+}
+
+v3_result EditorView::removed()
+{
+    if (fEditor == nullptr)
+        return V3_INVALID_ARG;
+    closeEditor();
+    return V3_OK;
+}
+
+void EditorView::closeEditor()
+{
+    fTicker.stop();
+    fEditor.reset();
+    fResizingFromEditor = false;
+}
+
+void EditorView::tick(void* context)
+{
+    auto* self = static_cast<EditorView*>(context);
+    if (self->fEditor == nullptr)
+        return;
+    self->fEditor->plugin_idle();
+    self->fDeliveries.tick(self->fController.editorLink(), self->fController, *self);
+    // Outside any call of the host's: the moment to ask it to read the values again.
+    self->fController.sendPendingReread();
+}
+
+v3_result EditorView::getSize(v3_view_rect* rect) const noexcept
+{
+    if (rect == nullptr)
+        return V3_INVALID_ARG;
+    ViewSize size;
+    if (fResizingFromEditor)
+        size = fEditorRequest;
+    else if (fEditor != nullptr)
+        size = {fEditor->getWidth(), fEditor->getHeight()};
+    else if (fHostSize.width > 0 && fHostSize.height > 0)
+        size = fHostSize;
+    else
+    {
+        const double scale = fHostScale > 0.0 ? ui::usableScaleFactor(fHostScale) : 1.0;
+        size = {static_cast<uint32_t>(ui::kDefaultWidth * scale), static_cast<uint32_t>(ui::kDefaultHeight * scale)};
+    }
+    rect->left = 0;
+    rect->top = 0;
+    setSizeOf(*rect, size);
+    return V3_OK;
+}
+
+v3_result EditorView::onSize(v3_view_rect* rect)
+{
+    if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top)
+        return V3_INVALID_ARG;
+    fResizingFromEditor = false;
+    if (fEditor == nullptr)
+    {
+        fHostSize = sizeOf(*rect);
+        return V3_OK;
+    }
+    // A host may ignore the proportion (the canvas then stretches), never the minimum.
+    const ViewSize size = atLeast(sizeOf(*rect), minimumSize());
+    fEditor->setWindowSizeFromHost(size.width, size.height);
+    return V3_OK;
+}
+
+v3_result EditorView::setFrame(v3_plugin_frame** frame) noexcept
+{
+    fFrame = frame;
+    return V3_OK;
+}
+
+v3_result EditorView::canResize() const noexcept
+{
+    return fEditor == nullptr || fEditor->isResizable() ? V3_TRUE : V3_FALSE;
+}
+
+ViewSize EditorView::minimumSize() const noexcept
+{
+    if (fEditor != nullptr)
+    {
+        uint width = 0;
+        uint height = 0;
+        bool keepAspect = false;
+        fEditor->getGeometryConstraints(width, height, keepAspect);
+        return {width, height};
+    }
+    const ui::PixelSize minimum = ui::minimumSizeFor(fHostScale > 0.0 ? fHostScale : 1.0);
+    return {minimum.width, minimum.height};
+}
+
+bool EditorView::keepsAspect() const noexcept
+{
+    if (fEditor == nullptr)
+        return true;
+    uint width = 0;
+    uint height = 0;
+    bool keepAspect = false;
+    fEditor->getGeometryConstraints(width, height, keepAspect);
+    return keepAspect;
+}
+
+v3_result EditorView::checkSizeConstraint(v3_view_rect* rect) const noexcept
+{
+    if (rect == nullptr)
+        return V3_INVALID_ARG;
+    ViewSize asked = {0, 0};
+    if (rect->right > rect->left)
+        asked.width = static_cast<uint32_t>(rect->right - rect->left);
+    if (rect->bottom > rect->top)
+        asked.height = static_cast<uint32_t>(rect->bottom - rect->top);
+    setSizeOf(*rect, constrainedViewSize(asked, minimumSize(), keepsAspect()));
+    return V3_TRUE;
+}
+
+v3_result EditorView::setContentScaleFactor(float factor)
+{
+    fHostScale = ui::usableScaleFactor(factor);
+    // An open editor keeps its size and constraints; the host resizes it if it wants to.
+    if (fEditor != nullptr)
+        fEditor->notifyScaleFactorChanged(fHostScale);
+    return V3_OK;
+}
+
+void EditorView::editParameter(void* ptr, uint32_t id, bool started)
+{
+    auto* self = static_cast<EditorView*>(ptr);
+    if (started)
+        self->fController.beginEditFromEditor(id);
+    else
+        self->fController.endEditFromEditor(id);
+}
+
+void EditorView::setParameter(void* ptr, uint32_t id, float value)
+{
+    static_cast<EditorView*>(ptr)->fController.performEditFromEditor(id, value);
+}
+
+void EditorView::setSize(void* ptr, uint width, uint height)
+{
+    auto* self = static_cast<EditorView*>(ptr);
+    if (self->fFrame == nullptr || width == 0 || height == 0)
+        return;
+    self->fResizingFromEditor = true;
+    self->fEditorRequest = {width, height};
+    v3_view_rect rect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    v3_cpp_obj(self->fFrame)->resize_view(self->fFrame, reinterpret_cast<v3_plugin_view**>(&self->fViewSlot), &rect);
+}
+
+} // namespace
+
+v3_plugin_view** createEditorView(EditController& controller)
+{
+    auto* object = new EditorView(controller);
+    void* view = nullptr;
+    object->queryInterface(v3_plugin_view_iid, &view);
+    object->unref();
+    return static_cast<v3_plugin_view**>(view);
+}
+
+} // namespace quorvel::vst3
