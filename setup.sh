@@ -5,6 +5,8 @@
 #                        ~/.lv2 and ~/.vst3, and render the built-in demo beat
 #   ./setup.sh test      install what is missing, build, and run the whole test suite
 #   ./setup.sh build     install what is missing and build only
+#   ./setup.sh windows   install the cross compiler and wine, cross-build the plug-in for
+#                        64-bit Windows, run its tests under wine and make the release archive
 #
 # Packages are installed with apt-get when the script runs as root (or through sudo).
 # BUILD_DIR (default: build) and JOBS (default: the number of cores) can be set.
@@ -23,6 +25,8 @@ build_packages=(cmake ninja-build g++ pkg-config git dpf-source libjack-jackd2-d
 test_packages=(libgtest-dev libbenchmark-dev lv2file jalv jackd2 lv2-dev sordi locales ardour
                libasound2 libfontconfig1 libfreetype6
                xvfb xauth libgl1-mesa-dri xdotool libxtst-dev x11-utils)
+# The Windows build: Debian's mingw-w64 cross compiler (posix threads) and wine to run it.
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest zip)
 
 say() { printf '\n== %s\n' "$*"; }
 
@@ -56,6 +60,17 @@ build() {
     say "building in $build_dir"
     cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
     cmake --build "$build_dir" -j "$jobs"
+}
+
+windows_dir=${WINDOWS_BUILD_DIR:-$here/build-windows}
+
+# $1: a Linux build to compare the Windows build's output and saved state with ("" for none).
+build_windows() {
+    say "cross-building for 64-bit Windows in $windows_dir"
+    cmake -S "$here" -B "$windows_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+        ${1:+-DHESTRAN_LINUX_BUILD="$1"} >/dev/null
+    cmake --build "$windows_dir" -j "$jobs"
 }
 
 install_bundles() {
@@ -103,22 +118,34 @@ case "$job" in
             setarch "$(uname -m)" -R "$tsan_dir/tests/vst3/hestran-vst3-tests" --gtest_brief=1
         say "running the test suite"
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+        linux_build_dir=$build_dir
         # Our own code once more under AddressSanitizer and UndefinedBehaviorSanitizer;
         # the external hosts and validators (label "host") ran above.
         say "the tests again under AddressSanitizer and UndefinedBehaviorSanitizer"
         build_dir=${SANITIZE_BUILD_DIR:-$here/build-sanitize}
         build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHESTRAN_SANITIZE=ON -DHESTRAN_TESTS=ON -DHESTRAN_BENCHMARKS=OFF
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE host
+        # The Windows build's tests under wine, compared with the Linux build above.
+        say "the Windows build's tests under wine"
+        install_packages "${windows_packages[@]}"
+        build_windows "$linux_build_dir"
+        ctest --test-dir "$windows_dir" --output-on-failure -j "$jobs"
+        ;;
+    windows)
+        install_packages "${build_packages[@]}" "${windows_packages[@]}"
+        build_windows ""
+        ctest --test-dir "$windows_dir" --output-on-failure -j "$jobs"
+        cmake --build "$windows_dir" --target windows-release
         ;;
     build)
         install_packages "${build_packages[@]}"
         build
         ;;
     -h|--help|help)
-        sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+        sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
         ;;
     *)
-        echo "error: unknown job '$job' (use install, test or build)" >&2
+        echo "error: unknown job '$job' (use install, test, build or windows)" >&2
         exit 2
         ;;
 esac
