@@ -217,11 +217,23 @@ class EditorViewLink : public EditorView
 {
 };
 
+// A reopened editor shows what the last one edited (the controller holds it; no host call
+// brought it), the program the host chose and the meters the host passed on.
 TEST_F(EditorViewLink, OpeningDeliversTheProgramAndAllValues)
 {
     setValue(kProgramId, 0.25);  // "02 - Graves y 808"
-    setValue(kImproveId, 0.0);
-    setValue(kBypassId, 1.0);
+    open();
+    fHost->resize(960, 640);
+    fHost->pointerTo(823, 150);
+    fHost->click(kLeftButton);  // the bypass button
+    fHost->pointerTo(250, 291);
+    fHost->press(kLeftButton);
+    fHost->pointerTo(250, 431);  // improve from 55 down to 0
+    fHost->release(kLeftButton);
+    fHost.reset();
+    EXPECT_EQ(controllerValue(kBypassId), 1.0);
+    EXPECT_EQ(controllerValue(kImproveId), 0.0);
+
     setValue(kInPeakId, (-0.4 + 90.0) / 102.0);
     open();
     fHost->grab();
