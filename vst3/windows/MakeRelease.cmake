@@ -1,0 +1,45 @@
+# Packs the Windows VST3 bundle and the installation note into one zip archive:
+#   QuorvelHestran.vst3/Contents/x86_64-win/QuorvelHestran.vst3   (stripped of its symbols)
+#   QuorvelHestran.vst3/Contents/Resources/moduleinfo.json
+#   README.txt
+# Run by the build's windows-release target:
+#   cmake -DBUNDLE=... -DREADME=... -DVERSION=... -DSTRIP=... -DSTAGE=... -DARCHIVE=... -P MakeRelease.cmake
+cmake_minimum_required(VERSION 3.22)
+
+foreach(variable BUNDLE README VERSION STAGE ARCHIVE)
+  if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
+    message(FATAL_ERROR "MakeRelease.cmake needs -D${variable}=...")
+  endif()
+endforeach()
+get_filename_component(bundle_name "${BUNDLE}" NAME)
+set(module "${BUNDLE}/Contents/x86_64-win/${bundle_name}")
+foreach(file "${module}" "${BUNDLE}/Contents/Resources/moduleinfo.json")
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "The bundle is incomplete, ${file} is missing: build the project first")
+  endif()
+endforeach()
+
+# A fresh copy of the bundle, so that nothing left from an earlier build gets in.
+file(REMOVE_RECURSE "${STAGE}")
+file(MAKE_DIRECTORY "${STAGE}")
+file(COPY "${BUNDLE}" DESTINATION "${STAGE}")
+configure_file("${README}" "${STAGE}/README.txt" @ONLY NEWLINE_STYLE CRLF)
+
+# Users need no debugging symbols; without them the module is less than half the size.
+if(STRIP)
+  execute_process(COMMAND "${STRIP}" --strip-unneeded "${STAGE}/${bundle_name}/Contents/x86_64-win/${bundle_name}"
+    RESULT_VARIABLE code ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${STRIP} failed on the module: ${err}")
+  endif()
+endif()
+
+file(REMOVE "${ARCHIVE}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${ARCHIVE}" --format=zip -- "${bundle_name}" README.txt
+  WORKING_DIRECTORY "${STAGE}" RESULT_VARIABLE code ERROR_VARIABLE err)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "Cannot write ${ARCHIVE}: ${err}")
+endif()
+file(SIZE "${ARCHIVE}" archive_size)
+file(SIZE "${STAGE}/${bundle_name}/Contents/x86_64-win/${bundle_name}" module_size)
+message("${ARCHIVE}: ${archive_size} bytes (module ${module_size} bytes)")
