@@ -54,12 +54,16 @@ void EngineAlone(benchmark::State& state)
     EngineState engine;
     prepare(engine, kRate);
     size_t position = 0;
+    uint32_t block = 0;
     for (auto _ : state)
     {
         if (position + frames > input.left.size())
             position = 0;
         const float* ins[2] = {input.left.data() + position, input.right.data() + position};
         float* outs[2] = {output.left.data(), output.right.data()};
+        // The same automation of improve as the binding's run below, so both do the same
+        // signal work and the difference is the binding's.
+        engine.target.improve = static_cast<float>(100.0 * (0.3 + 0.2 * ((block++ % 64) / 64.0)));
         engine.meterInPeak = engine.meterOutPeak = engine.meterPeakGr = engine.meterLowGr = 0.0f;
         process(engine, ins, outs, frames, 2);
         benchmark::DoNotOptimize(output.left.data());
