@@ -75,7 +75,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s OUTPUT.json\n", argv[0]);
         return 2;
     }
-    std::FILE* file = std::fopen(argv[1], "w");
+    // Binary: the same bytes on every system (no CR before each line end on Windows).
+    std::FILE* file = std::fopen(argv[1], "wb");
     if (file == nullptr)
     {
         std::fprintf(stderr, "cannot write %s: %s\n", argv[1], std::strerror(errno));

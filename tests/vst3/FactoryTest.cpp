@@ -23,8 +23,16 @@ TEST(Vst3Module, ExportsTheEntryPointsHostsLookFor)
 {
     Module& module = loadedModule();
     ASSERT_TRUE(module.loaded()) << module.error();
+#ifdef _WIN32
+    for (const char* name : {"GetPluginFactory", "InitDll", "ExitDll"})
+        EXPECT_NE(module.symbol(name), nullptr) << name;
+    // The other systems' entry points are not part of the Windows module's interface.
+    for (const char* name : {"ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit"})
+        EXPECT_EQ(module.symbol(name), nullptr) << name;
+#else
     for (const char* name : {"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit"})
         EXPECT_NE(module.symbol(name), nullptr) << name;
+#endif
     // Everything else stays inside the module, the kit's symbols included.
     for (const char* name : {"createPlugin", "_ZN7DISTRHO12createPluginEv", "d_nextBufferSize"})
         EXPECT_EQ(module.symbol(name), nullptr) << name;

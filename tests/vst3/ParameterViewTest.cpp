@@ -199,7 +199,7 @@ TEST_P(ValueTexts, ReadTheirOwnTextsBack)
     EXPECT_FALSE(value(4, "", normalised));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, ValueTexts, ::testing::Values("C", "de_DE.UTF-8"),
+INSTANTIATE_TEST_SUITE_P(Locales, ValueTexts, ::testing::Values("C", kGermanLocale),
                          [](const auto& info) { return std::string(info.param[0] == 'C' ? "C" : "German"); });
 
 TEST_F(ParameterView, OffersTheFactoryProgramsAsTheRootUnitsProgramList)

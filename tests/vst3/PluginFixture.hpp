@@ -19,6 +19,13 @@ constexpr v3_tuid kAudioModuleClass = {0x44, 0x50, 0x46, 0x20, 0x63, 0x6C, 0x61,
 constexpr v3_tuid kControllerClass = {0x44, 0x50, 0x46, 0x20, 0x63, 0x74, 0x72, 0x6C,
                                       0x73, 0x48, 0x76, 0x51, 0x51, 0x76, 0x72, 0x6C};
 
+// A German locale (a comma before the decimals) by the name this system's C library knows.
+#ifdef _WIN32
+constexpr const char* kGermanLocale = "German_Germany.1252";
+#else
+constexpr const char* kGermanLocale = "de_DE.UTF-8";
+#endif
+
 Module& loadedModule();
 
 // Stereo audio for one block, with the bus structures pointing at it.

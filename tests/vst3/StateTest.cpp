@@ -98,7 +98,7 @@ TEST_P(SavedState, ComponentReadsProgramAndValuesAndWritesThemBack)
     EXPECT_NE(text.find(std::string("improve\0" "12.5\0", 13)), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, SavedState, ::testing::Values("C", "de_DE.UTF-8"),
+INSTANTIATE_TEST_SUITE_P(Locales, SavedState, ::testing::Values("C", kGermanLocale),
                          [](const auto& info) { return std::string(info.param[0] == 'C' ? "C" : "German"); });
 
 using ControllerState = PluginFixture;

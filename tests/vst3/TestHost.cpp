@@ -2,30 +2,76 @@
 
 #include <algorithm>
 #include <cstring>
+
+#ifdef _WIN32
+#ifndef NOMINMAX  // std::min and std::max below, not the macros
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 namespace quorvel::vst3test {
 
+// Loading, looking up and unloading, and the entry points called around them: on Windows
+// InitDll and ExitDll, elsewhere ModuleEntry (given the handle) and ModuleExit.
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kEntryName = "InitDll";
+constexpr const char* kExitName = "ExitDll";
+
+void* openModule(const char* path, std::string& error)
+{
+    std::wstring widePath(MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path, -1, widePath.data(), static_cast<int>(widePath.size()));
+    HMODULE handle = LoadLibraryW(widePath.c_str());
+    if (handle == nullptr)
+        error = "LoadLibraryW failed with error " + std::to_string(GetLastError()) + " for " + path;
+    return reinterpret_cast<void*>(handle);
+}
+void* findSymbol(void* handle, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void closeModule(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+bool callEntry(void* function, void*) { return reinterpret_cast<bool (*)()>(function)(); }
+#else
+constexpr const char* kEntryName = "ModuleEntry";
+constexpr const char* kExitName = "ModuleExit";
+
+void* openModule(const char* path, std::string& error)
+{
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        error = dlerror();
+    return handle;
+}
+void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+void closeModule(void* handle) { dlclose(handle); }
+bool callEntry(void* function, void* handle) { return reinterpret_cast<bool (*)(void*)>(function)(handle); }
+#endif
+
+} // namespace
+
 Module::Module(const char* binaryPath)
 {
-    fHandle = dlopen(binaryPath, RTLD_NOW | RTLD_LOCAL);
+    fHandle = openModule(binaryPath, fError);
     if (fHandle == nullptr)
-    {
-        fError = dlerror();
         return;
-    }
-    using EntryFunction = bool (*)(void*);
     using FactoryFunction = void* (*)();
-    auto moduleEntry = reinterpret_cast<EntryFunction>(symbol("ModuleEntry"));
+    void* moduleEntry = symbol(kEntryName);
     auto getFactory = reinterpret_cast<FactoryFunction>(symbol("GetPluginFactory"));
     if (moduleEntry == nullptr || getFactory == nullptr)
     {
-        fError = "ModuleEntry or GetPluginFactory missing";
+        fError = std::string(kEntryName) + " or GetPluginFactory missing";
         return;
     }
-    if (!moduleEntry(fHandle))
+    if (!callEntry(moduleEntry, fHandle))
     {
-        fError = "ModuleEntry failed";
+        fError = std::string(kEntryName) + " failed";
         return;
     }
     fFactory = static_cast<v3_plugin_factory**>(getFactory());
@@ -38,14 +84,14 @@ Module::~Module()
     if (fHandle == nullptr)
         return;
     using ExitFunction = bool (*)();
-    if (auto moduleExit = reinterpret_cast<ExitFunction>(symbol("ModuleExit")))
+    if (auto moduleExit = reinterpret_cast<ExitFunction>(symbol(kExitName)))
         moduleExit();
-    dlclose(fHandle);
+    closeModule(fHandle);
 }
 
 void* Module::symbol(const char* name) const noexcept
 {
-    return fHandle != nullptr ? dlsym(fHandle, name) : nullptr;
+    return fHandle != nullptr ? findSymbol(fHandle, name) : nullptr;
 }
 
 // --- MemoryStream -------------------------------------------------------------------------

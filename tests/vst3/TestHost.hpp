@@ -1,6 +1,6 @@
-// A small VST3 host for the tests: it loads the built module the way hosts do (dlopen,
-// GetPluginFactory) and offers the host-side objects a plug-in talks to: byte streams,
-// parameter change lists and a component handler.
+// A small VST3 host for the tests: it loads the built module the way hosts do (dlopen, or
+// LoadLibraryW on Windows, then GetPluginFactory) and offers the host-side objects a plug-in
+// talks to: byte streams, parameter change lists and a component handler.
 #pragma once
 
 #include "travesty/audio_processor.h"
