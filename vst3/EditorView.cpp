@@ -167,19 +167,19 @@ v3_result EditorView::attached(void* parent, const char* platformType)
     if (!isSupportedPlatformType(platformType))
         return V3_FALSE;
 
+    // Without a tick the editor would neither draw nor hear of values: no frame, no editor.
+    // The tick does nothing until the editor exists.
+    if (!fTicker.start(fFrame, tick, this))
+        return V3_FALSE;
+    // What the host was told before the editor existed.
+    v3_view_rect reported{};
+    getSize(&reported);
     const double scale = fHostScale > 0.0 ? ui::usableScaleFactor(fHostScale) : 0.0;
     fEditor = std::make_unique<DISTRHO::UIExporter>(this, nativeParentHandle(parent), kEditorSampleRate,
                                                     editParameter, setParameter, nullptr, nullptr, setSize,
                                                     nullptr, nullptr, nullptr, scale);
-    if (!fTicker.start(fFrame, tick, this))
-    {
-        fEditor.reset();
-        return V3_FALSE;
-    }
 
     const ViewSize opened = {fEditor->getWidth(), fEditor->getHeight()};
-    v3_view_rect reported{};
-    getSize(&reported);
     if (fHostSize.width > 0 && fHostSize.height > 0)
     {
         const ViewSize size = atLeast(fHostSize, minimumSize());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace quorvel::vst3test {
@@ -152,6 +153,38 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EditorViewDrawing,
                          [](const auto& info) {
                              return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
+
+// The host's content scale sets the opening size and the minimum; without one the kit
+// chooses (here DPF_SCALE_FACTOR), and the view asks the host for the size it opened at.
+TEST_F(EditorView, OpensAtTheScaleTheHostOrTheKitChose)
+{
+    struct Case
+    {
+        float hostScale;
+        const char* kitScale;
+        int32_t width, height;
+        size_t resizeRequests;
+    };
+    for (const Case c : {Case{2.0f, nullptr, 1560, 1040, 0}, Case{0.0f, "2", 1560, 1040, 1},
+                         Case{0.0f, nullptr, 780, 520, 0}})
+    {
+        if (c.kitScale != nullptr)
+            setenv("DPF_SCALE_FACTOR", c.kitScale, 1);
+        open(c.hostScale);
+        unsetenv("DPF_SCALE_FACTOR");
+        EXPECT_EQ(fHost->size().right, c.width) << c.hostScale;
+        EXPECT_EQ(fHost->size().bottom, c.height) << c.hostScale;
+        EXPECT_EQ(fHost->resizeRequests.size(), c.resizeRequests) << c.hostScale;
+        v3_view_rect small{0, 0, 10, 10};
+        v3_cpp_obj(fHost->view())->check_size_constraint(fHost->view(), &small);
+        EXPECT_EQ(small.right, c.width * 10 / 13) << c.hostScale;
+        EXPECT_EQ(small.bottom, c.height * 10 / 13) << c.hostScale;
+        fHost->grab();
+        EXPECT_TRUE(isColour(fHost->pixel(5, 5), kBackground));
+        EXPECT_TRUE(isColour(fHost->pixel(745, 140), kActiveButton));
+        fHost.reset();
+    }
+}
 
 // The pointer tests run at 960 x 640, where a pixel is one logical unit.
 class EditorViewPointer : public EditorView

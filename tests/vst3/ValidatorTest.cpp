@@ -110,9 +110,10 @@ TEST(Validators, PluginvalPassesAtStrictnessTenWithItsEditorTests)
     run("command -v xvfb-run && command -v xauth", status);
     ASSERT_EQ(status, 0) << "pluginval's editor tests need xvfb-run and xauth (packages xvfb, xauth)";
 
+    // The tool's environment (sanitizer runtimes) reaches pluginval, not the X server.
     const std::string output = run(std::string("env -u STRICTNESS_LEVEL -u SKIP_GUI_TESTS -u DISPLAY ")
-                                       + HESTRAN_TOOL_ENVIRONMENT + " xvfb-run -a -s '-screen 0 1280x1024x24' "
-                                       + quoted(tool) + " --strictness-level 10 --timeout-ms 120000 --validate "
+                                       + "xvfb-run -a -s '-screen 0 1280x1024x24' env " + HESTRAN_TOOL_ENVIRONMENT
+                                       + " " + quoted(tool) + " --strictness-level 10 --timeout-ms 120000 --validate "
                                        + quoted(HESTRAN_VST3_BUNDLE),
                                    status);
     EXPECT_EQ(status, 0) << output;
