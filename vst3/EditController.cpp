@@ -261,6 +261,9 @@ void EditController::selectProgram(uint32_t program) noexcept
     if (fCurrentProgram.exchange(program) == program)
         return;
     fProcessor->loadProgram(program);
+    // An open editor hears only the program's number, at its next tick, and shows the
+    // program's values from its own table; that tick, outside any call of the host's, also
+    // asks the host to read all values again.
     fEditorLink.noteProgram();
     fRereadPending.store(true);
 
@@ -270,8 +273,6 @@ void EditController::selectProgram(uint32_t program) noexcept
     // into the host from here: a restart request made inside the host's own parameter
     // call deadlocks Ardour 7.3, which holds its plug-in lock around that call, and ten
     // edits through the component handler would be recorded as the user's automation.
-    // An open editor hears the program's number at its next tick and shows the program's
-    // values from its own table; its tick also asks the host to read the values again.
 }
 
 v3_plugin_view** EditController::createView(const char* name) noexcept

@@ -3,7 +3,6 @@
 #include "ComSupport.hpp"
 #include "EditController.hpp"
 #include "EditorLink.hpp"
-#include "HostParameters.hpp"
 #include "ViewPlatform.hpp"
 #include "ViewSize.hpp"
 
