@@ -3,6 +3,7 @@
 #include "EditorView.hpp"
 #include "HostParameters.hpp"
 #include "HostStream.hpp"
+#include "ViewPlatform.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -277,7 +278,7 @@ void EditController::selectProgram(uint32_t program) noexcept
 
 v3_plugin_view** EditController::createView(const char* name) noexcept
 {
-    if (name == nullptr || std::strcmp(name, "editor") != 0)
+    if (name == nullptr || std::strcmp(name, "editor") != 0 || !editorViewAvailable())
         return nullptr;
     return createEditorView(*this);
 }

@@ -1,6 +1,7 @@
 // The parts of the editor view that depend on the windowing system the host embeds it in:
 // which platform type the view accepts, what the host's parent handle is, and what drives
-// the editor's tick. One implementation file per system (ViewPlatformX11.cpp on Linux).
+// the editor's tick. One implementation file per system: ViewPlatformX11.cpp on Linux, and
+// ViewPlatformUnavailable.cpp where the view is still to come.
 #pragma once
 
 #include "travesty/view.h"
@@ -8,6 +9,9 @@
 #include <cstdint>
 
 namespace quorvel::vst3 {
+
+// False on a system that has no view implementation yet: the controller then offers none.
+bool editorViewAvailable() noexcept;
 
 // The host's platform type for the parent window that this build can embed into.
 bool isSupportedPlatformType(const char* type) noexcept;

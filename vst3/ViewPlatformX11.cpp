@@ -8,6 +8,11 @@
 
 namespace quorvel::vst3 {
 
+bool editorViewAvailable() noexcept
+{
+    return true;
+}
+
 bool isSupportedPlatformType(const char* type) noexcept
 {
     return type != nullptr && std::strcmp(type, V3_VIEW_PLATFORM_TYPE_X11) == 0;

@@ -85,6 +85,11 @@ TEST_F(Controller, OffersTheEditorViewWithItsSizeBeforeOpening)
 {
     EXPECT_EQ(v3_cpp_obj(fController)->create_view(fController, "other"), nullptr);
     EXPECT_EQ(v3_cpp_obj(fController)->create_view(fController, nullptr), nullptr);
+#ifdef _WIN32
+    // The Windows view (an HWND parent, a native timer) is still to come: no view at all.
+    EXPECT_EQ(v3_cpp_obj(fController)->create_view(fController, "editor"), nullptr);
+    return;
+#endif
 
     struct Case
     {
