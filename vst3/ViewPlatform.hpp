@@ -1,7 +1,8 @@
 // The parts of the editor view that depend on the windowing system the host embeds it in:
 // which platform type the view accepts, what the host's parent handle is, and what drives
-// the editor's tick. One implementation file per system: ViewPlatformX11.cpp on Linux, and
-// ViewPlatformUnavailable.cpp where the view is still to come.
+// the editor's tick. One implementation file per system: ViewPlatformX11.cpp on Linux,
+// ViewPlatformWin32.cpp on Windows, and ViewPlatformUnavailable.cpp where the view is still
+// to come.
 #pragma once
 
 #include "travesty/view.h"
@@ -20,8 +21,9 @@ bool isSupportedPlatformType(const char* type) noexcept;
 uintptr_t nativeParentHandle(void* parent) noexcept;
 
 // Calls a function about every 16 ms on the editor's thread while it runs. On Linux the
-// host's run loop drives it (a timer registered with the IRunLoop of the view's frame), so
-// the tick never runs inside one of the host's own calls.
+// host's run loop drives it (a timer registered with the IRunLoop of the view's frame), on
+// Windows a thread timer of the system's; either way the tick never runs inside one of the
+// host's own calls.
 class ViewTicker
 {
 public:

@@ -86,9 +86,11 @@ TEST_F(Controller, OffersTheEditorViewWithItsSizeBeforeOpening)
     EXPECT_EQ(v3_cpp_obj(fController)->create_view(fController, "other"), nullptr);
     EXPECT_EQ(v3_cpp_obj(fController)->create_view(fController, nullptr), nullptr);
 #ifdef _WIN32
-    // The Windows view (an HWND parent, a native timer) is still to come: no view at all.
-    EXPECT_EQ(v3_cpp_obj(fController)->create_view(fController, "editor"), nullptr);
-    return;
+    const char* const ownPlatform = V3_VIEW_PLATFORM_TYPE_HWND;
+    const char* const otherPlatform = V3_VIEW_PLATFORM_TYPE_X11;
+#else
+    const char* const ownPlatform = V3_VIEW_PLATFORM_TYPE_X11;
+    const char* const otherPlatform = V3_VIEW_PLATFORM_TYPE_HWND;
 #endif
 
     struct Case
@@ -109,8 +111,8 @@ TEST_F(Controller, OffersTheEditorViewWithItsSizeBeforeOpening)
             EXPECT_EQ(v3_cpp_obj(scale)->set_content_scale_factor(scale, c.scale), V3_OK);
             release(scale);
         }
-        EXPECT_EQ(v3_cpp_obj(view)->is_platform_type_supported(view, V3_VIEW_PLATFORM_TYPE_X11), V3_TRUE);
-        EXPECT_NE(v3_cpp_obj(view)->is_platform_type_supported(view, V3_VIEW_PLATFORM_TYPE_HWND), V3_TRUE);
+        EXPECT_EQ(v3_cpp_obj(view)->is_platform_type_supported(view, ownPlatform), V3_TRUE);
+        EXPECT_NE(v3_cpp_obj(view)->is_platform_type_supported(view, otherPlatform), V3_TRUE);
         EXPECT_EQ(v3_cpp_obj(view)->can_resize(view), V3_TRUE);
         v3_view_rect rect{};
         EXPECT_EQ(v3_cpp_obj(view)->get_size(view, &rect), V3_OK);
