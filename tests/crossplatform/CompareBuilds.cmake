@@ -1,10 +1,12 @@
 # Runs the Linux tools and the Windows tools (through the emulator) side by side.
-#   cmake -DMODE=state|engine -DLINUX_BIN=... -DWINDOWS_BIN=... -DEMULATOR=... -DWORK=... -P CompareBuilds.cmake
+#   cmake -DMODE=state|engine|module -DLINUX_BIN=... -DWINDOWS_BIN=... -DEMULATOR=... -DWORK=... -P CompareBuilds.cmake
 # A missing Linux build is a skip (the line "skipped: ..."), not a failure.
 cmake_minimum_required(VERSION 3.22)
 
 if(MODE STREQUAL "state")
   set(tool hestran-state-block-tool)
+elseif(MODE STREQUAL "module")
+  set(tool hestran-module-output-tool)
 else()
   set(tool hestran-engine-output-tool)
 endif()
@@ -81,6 +83,31 @@ if(MODE STREQUAL "state")
     string(REPLACE "\n" "; " summary "${expected}")
     message("  each system reads the other's block as: ${summary}")
   endforeach()
+  return()
+endif()
+
+if(MODE STREQUAL "module")
+  # Both modules, each loaded by its own system's build of our test host, process the Linux
+  # build's demo beat; the engine tool makes the beat and measures the difference.
+  set(engine_tool "${LINUX_BIN}/hestran-engine-output-tool")
+  execute_process(COMMAND "${engine_tool}" beat beat.raw WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the Linux engine tool could not write the demo beat")
+  endif()
+  set(failed "")
+  foreach(settings default full)
+    run_tool(ignored linux process ${settings} beat.raw module-linux-${settings}.raw)
+    run_tool(ignored windows process ${settings} beat.raw module-windows-${settings}.raw)
+    execute_process(COMMAND "${engine_tool}" compare module-linux-${settings}.raw module-windows-${settings}.raw 1e-6
+      WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    message("the VST3 module at ${settings} settings, Windows against Linux: ${out}${err}")
+    if(NOT code EQUAL 0)
+      list(APPEND failed ${settings})
+    endif()
+  endforeach()
+  if(failed)
+    message(FATAL_ERROR "the Windows module's output differs from the Linux module's by more than 1e-6 at: ${failed}")
+  endif()
   return()
 endif()
 
