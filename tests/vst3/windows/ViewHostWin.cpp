@@ -7,7 +7,8 @@
 //
 // The first opening is for the Linux side of the test: once the editor has drawn for a
 // while the host writes WORK_FOLDER/ready (the window's title and the view's size), writes
-// every edit to WORK_FOLDER/edits as it arrives, and closes the view when WORK_FOLDER/close
+// every edit to WORK_FOLDER/edits as it arrives, sets the bypass when WORK_FOLDER/set-bypass
+// appears (answering in WORK_FOLDER/bypass-set), and closes the view when WORK_FOLDER/close
 // appears. Then it opens and closes the view CYCLES more times and fails when the process's
 // handles, window objects or memory grow from one opening to the next. It prints what it
 // recorded and exits with 0 only when everything was released.
@@ -35,6 +36,7 @@ constexpr v3_tuid kControllerClass = {0x44, 0x50, 0x46, 0x20, 0x63, 0x74, 0x72, 
                                       0x73, 0x48, 0x76, 0x51, 0x51, 0x76, 0x72, 0x6C};
 constexpr const wchar_t* kWindowClass = L"HestranViewHostWindow";
 constexpr const char* kWindowTitle = "Hestran view host";
+constexpr uint32_t kBypassId = 12;
 constexpr int32_t kCanvasWidth = 960;
 constexpr int32_t kCanvasHeight = 640;
 // The kit's pugl for Windows (dgl/src/pugl-upstream/src/win_gl.c, puglWinGlCreate) creates
@@ -291,8 +293,20 @@ bool openAndClose(v3_edit_controller** controller, bool interactive)
             v3_cpp_obj(view)->get_size(view, &opened);
             writeFile("ready", std::string(kWindowTitle) + "\n" + std::to_string(opened.right - opened.left) + " "
                                    + std::to_string(opened.bottom - opened.top) + "\n");
+            // The Linux side may ask for the bypass, as a host sets a value while the editor
+            // is open: the editor hears of it only through the view's tick.
             const std::string close = workFile("close");
-            pumpMessages(kInteractiveLimitMs, [&close] { return fileExists(close); });
+            const std::string bypassRequest = workFile("set-bypass");
+            bool bypassSet = false;
+            pumpMessages(kInteractiveLimitMs, [&] {
+                if (!bypassSet && fileExists(bypassRequest))
+                {
+                    bypassSet = true;
+                    const v3_result result = v3_cpp_obj(controller)->set_parameter_normalised(controller, kBypassId, 1.0);
+                    writeFile("bypass-set", result == V3_OK ? "ok\n" : "refused\n");
+                }
+                return fileExists(close);
+            });
             if (!fileExists(close))
             {
                 std::printf("no close request within %lu ms\n", static_cast<unsigned long>(kInteractiveLimitMs));

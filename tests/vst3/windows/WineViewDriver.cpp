@@ -1,8 +1,9 @@
 // The Linux side of the editor test under wine: it starts a private Xvfb server, runs the
 // Windows view host (hestran-vst3-view-host.exe) under wine on it, finds wine's OpenGL child
 // window of the editor through X, reads its pixels, drags the improve knob with real
-// pointer events (XTest) and checks what reached the host's component handler, then asks
-// the host to close the view and checks that it ended cleanly.
+// pointer events (XTest) and checks what reached the host's component handler, has the
+// host set the bypass and sees the editor show it, then asks the host to close the view
+// and checks that it ended cleanly.
 //
 //   hestran-wine-view-driver WINE_RUN HOST_EXE MODULE WORK_FOLDER WINE_PREFIX CYCLES
 //
@@ -46,6 +47,11 @@ struct Rgb
 // The editor's palette as drawn (see ui/EditorLayout.hpp).
 constexpr Rgb kBackground = {12, 15, 19};
 constexpr Rgb kMainPanel = {18, 22, 27};
+constexpr Rgb kActiveButton = {37, 47, 39};
+constexpr Rgb kBypassedButton = {83, 49, 44};
+// A point inside the bypass button.
+constexpr int kBypassX = 745;
+constexpr int kBypassY = 140;
 // Host parameter id of improve, and where its knob sits on the 960 x 640 canvas.
 constexpr int kImproveId = 4;
 constexpr int kImproveX = 250;
@@ -318,6 +324,21 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
+// Reads until two reads agree: the editor may still be drawing. Empty when nothing reads.
+std::vector<Rgb> settledPixels(Display* display, const EditorWindow& editor)
+{
+    std::vector<Rgb> pixels;
+    waitFor(std::chrono::seconds(10), [&] {
+        std::vector<Rgb> again = grab(display, editor.window, editor.width, editor.height);
+        const bool same = !again.empty() && again.size() == pixels.size()
+                          && std::equal(again.begin(), again.end(), pixels.begin(),
+                                        [](const Rgb& a, const Rgb& b) { return distance(a, b) == 0; });
+        pixels = std::move(again);
+        return same;
+    });
+    return pixels;
+}
+
 void checkEditor(Display* display, const std::string& work)
 {
     const std::vector<std::string> ready = linesOf(readFile(work + "/ready"));
@@ -345,16 +366,7 @@ void checkEditor(Display* display, const std::string& work)
     }
     std::printf("editor window: 0x%lx\n", editor.window);
 
-    // Read until two reads agree: the editor may still be drawing.
-    std::vector<Rgb> pixels;
-    waitFor(std::chrono::seconds(10), [&] {
-        std::vector<Rgb> again = grab(display, editor.window, editor.width, editor.height);
-        const bool same = !again.empty() && again.size() == pixels.size()
-                          && std::equal(again.begin(), again.end(), pixels.begin(),
-                                        [](const Rgb& a, const Rgb& b) { return distance(a, b) == 0; });
-        pixels = std::move(again);
-        return same;
-    });
+    std::vector<Rgb> pixels = settledPixels(display, editor);
     if (pixels.empty())
     {
         fault("XGetImage read nothing from the editor's window");
@@ -367,9 +379,7 @@ void checkEditor(Display* display, const std::string& work)
         Rgb expected;
         const char* what;
     };
-    for (const Probe& probe : {Probe{5, 5, kBackground, "background"}, Probe{955, 320, kBackground, "background"},
-                               Probe{30, 300, kMainPanel, "main panel"}})
-    {
+    const auto check = [&](const Probe& probe) {
         const Rgb actual = pixels[static_cast<size_t>(probe.y) * static_cast<size_t>(editor.width)
                                   + static_cast<size_t>(probe.x)];
         std::printf("pixel (%d, %d): %s, %s %s\n", probe.x, probe.y, text(actual).c_str(), probe.what,
@@ -377,7 +387,11 @@ void checkEditor(Display* display, const std::string& work)
         if (distance(actual, probe.expected) > 3)
             fault(std::string("the ") + probe.what + " at (" + std::to_string(probe.x) + ", "
                   + std::to_string(probe.y) + ") reads " + text(actual) + ", not " + text(probe.expected));
-    }
+    };
+    for (const Probe& probe : {Probe{5, 5, kBackground, "background"}, Probe{955, 320, kBackground, "background"},
+                               Probe{30, 300, kMainPanel, "main panel"},
+                               Probe{kBypassX, kBypassY, kActiveButton, "active bypass button"}})
+        check(probe);
 
     // 18 units up on the knob: improve from 45 to 55.
     pointerTo(display, editor.window, kImproveX, kImproveY);
@@ -404,6 +418,23 @@ void checkEditor(Display* display, const std::string& work)
     const double last = std::atof(edits[edits.size() - 2].c_str() + perform.size());
     if (std::abs(last - 0.55) > 1e-6)
         fault("the drag ended at " + std::to_string(last) + ", not 0.55");
+
+    // A value the host sets reaches the open editor at the view's next tick.
+    std::ofstream(work + "/set-bypass") << "1\n";
+    waitFor(std::chrono::seconds(10), [&] { return exists(work + "/bypass-set"); });
+    if (readFile(work + "/bypass-set") != "ok\n")
+    {
+        fault("the host could not set the bypass: " + readFile(work + "/bypass-set"));
+        return;
+    }
+    waitFor(std::chrono::seconds(5), [&] {
+        pixels = settledPixels(display, editor);
+        return !pixels.empty() && distance(pixels[kBypassY * editor.width + kBypassX], kBypassedButton) <= 3;
+    });
+    if (pixels.empty())
+        fault("XGetImage read nothing from the editor's window after the bypass");
+    else
+        check(Probe{kBypassX, kBypassY, kBypassedButton, "bypassed button after the host's bypass"});
 }
 
 void stopWineServer(const std::string& prefix)
@@ -443,7 +474,7 @@ int main(int argc, char** argv)
         return kSkipped;
     }
     mkdir(work.c_str(), 0755);
-    for (const char* name : {"ready", "edits", "close", "host.log"})
+    for (const char* name : {"ready", "edits", "set-bypass", "bypass-set", "close", "host.log"})
         std::remove((work + "/" + name).c_str());
 
     Child server;
