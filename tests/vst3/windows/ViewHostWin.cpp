@@ -129,19 +129,23 @@ const RecordingHandler::Table RecordingHandler::kTable = {
 HWND createParent(const v3_view_rect& rect)
 {
     RECT outer = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
-    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    AdjustWindowRectEx(&outer, style, FALSE, 0);
-    HWND window = CreateWindowExW(0, kWindowClass, L"Hestran view host", style, 0, 0, outer.right - outer.left,
+    // Wine hands a framed or an active top-level window to the window manager, and when it
+    // goes waits 2 s for one that Xvfb does not have: a popup that is never activated
+    // (pointer events still reach the editor inside it).
+    const DWORD style = WS_POPUP | WS_CLIPCHILDREN;
+    AdjustWindowRectEx(&outer, style, FALSE, WS_EX_NOACTIVATE);
+    HWND window = CreateWindowExW(WS_EX_NOACTIVATE, kWindowClass, L"Hestran view host", style, 0, 0, outer.right - outer.left,
                                   outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window != nullptr)
-        ShowWindow(window, SW_SHOWNORMAL);
+        ShowWindow(window, SW_SHOWNOACTIVATE);
     return window;
 }
 
 void resizeClientArea(HWND window, int32_t width, int32_t height)
 {
     RECT outer = {0, 0, width, height};
-    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0);
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
     SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -275,7 +279,7 @@ bool openAndClose(v3_edit_controller** controller, bool interactive)
     else
     {
         // Time for the timer to tick and the editor to draw.
-        pumpMessages(1000, [] { return false; });
+        pumpMessages(interactive ? 1000 : 300, [] { return false; });
         if (interactive)
         {
             // As a host resizes: the size checked with the view, the parent, then on_size. At
@@ -312,10 +316,6 @@ bool openAndClose(v3_edit_controller** controller, bool interactive)
                 std::printf("no close request within %lu ms\n", static_cast<unsigned long>(kInteractiveLimitMs));
                 ok = false;
             }
-        }
-        else
-        {
-            pumpMessages(300, [] { return false; });
         }
         if (v3_cpp_obj(view)->removed(view) != V3_OK)
         {

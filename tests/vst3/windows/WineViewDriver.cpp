@@ -275,12 +275,22 @@ struct EditorWindow
 // Wine's OpenGL child window. Wine draws an OpenGL child HWND into an X window of its own,
 // redirected off screen (XComposite) below a 1 x 1 parent of wine's, not below the
 // top-level window, whose pixels read black where the child is: the viewable window of the
-// view's size other than the top-level window of that title.
+// view's size that is not a top-level window.
 EditorWindow findEditor(Display* display, const std::string& title, int width, int height)
 {
     EditorWindow found;
+    std::vector<Window> topLevels;
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    {
+        topLevels.assign(children, children + count);
+        XFree(children);
+    }
     std::vector<Window> all;
-    collect(display, DefaultRootWindow(display), all);
+    for (Window window : topLevels)
+        collect(display, window, all);
     std::printf("X windows of %d x %d:", width, height);
     for (Window window : all)
     {
