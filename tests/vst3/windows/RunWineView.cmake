@@ -1,7 +1,7 @@
 # Runs the Linux side of the Windows editor test (hestran-wine-view-driver of a Linux build),
 # which starts Xvfb and the Windows view host under wine, and passes its verdict on.
 #   cmake -DDRIVER=... -DWINE_RUN=... -DHOST=... -DMODULE=... -DWORK=... -DPREFIX=... -DCYCLES=N
-#         -P RunWineView.cmake
+#         -DALLOWED_KIB=N -P RunWineView.cmake
 cmake_minimum_required(VERSION 3.22)
 
 if(NOT EXISTS "${DRIVER}")
@@ -9,7 +9,7 @@ if(NOT EXISTS "${DRIVER}")
           "and build hestran-wine-view-driver there")
   return()
 endif()
-execute_process(COMMAND "${DRIVER}" "${WINE_RUN}" "${HOST}" "${MODULE}" "${WORK}" "${PREFIX}" "${CYCLES}"
+execute_process(COMMAND "${DRIVER}" "${WINE_RUN}" "${HOST}" "${MODULE}" "${WORK}" "${PREFIX}" "${CYCLES}" "${ALLOWED_KIB}"
   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message("${output}")
 if(code EQUAL 77)

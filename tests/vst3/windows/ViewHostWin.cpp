@@ -3,14 +3,15 @@
 // the view as a Windows host does, in a top-level window of its own made with
 // CreateWindowEx, pumping that thread's messages (the view's timer ticks through them).
 //
-//   hestran-vst3-view-host.exe MODULE WORK_FOLDER CYCLES
+//   hestran-vst3-view-host.exe MODULE WORK_FOLDER CYCLES ALLOWED_KIB
 //
 // The first opening is for the Linux side of the test: once the editor has drawn for a
 // while the host writes WORK_FOLDER/ready (the window's title and the view's size), writes
 // every edit to WORK_FOLDER/edits as it arrives, sets the bypass when WORK_FOLDER/set-bypass
 // appears (answering in WORK_FOLDER/bypass-set), and closes the view when WORK_FOLDER/close
 // appears. Then it opens and closes the view CYCLES more times and fails when the process's
-// handles, window objects or memory grow from one opening to the next. It prints what it
+// handles or windows grow from one opening to the next, or its memory by more than
+// ALLOWED_KIB per opening. It prints what it
 // recorded and exits with 0 only when everything was released.
 #include "TestHost.hpp"
 
@@ -39,11 +40,6 @@ constexpr const char* kWindowTitle = "Hestran view host";
 constexpr uint32_t kBypassId = 12;
 constexpr int32_t kCanvasWidth = 960;
 constexpr int32_t kCanvasHeight = 640;
-// The kit's pugl for Windows (dgl/src/pugl-upstream/src/win_gl.c, puglWinGlCreate) creates
-// the editor's OpenGL context twice when wglCreateContextAttribsARB exists and deletes only
-// the second one: every opening of the editor loses a context with its buffers, about
-// 2.7 MB with Mesa's software renderer under wine. This allows that, and no more.
-constexpr size_t kKitLostContextBytes = 3 * 1024 * 1024;
 // How long the first opening waits for the Linux side to ask for its close.
 constexpr DWORD kInteractiveLimitMs = 90000;
 
@@ -134,7 +130,8 @@ HWND createParent(const v3_view_rect& rect)
     // (pointer events still reach the editor inside it).
     const DWORD style = WS_POPUP | WS_CLIPCHILDREN;
     AdjustWindowRectEx(&outer, style, FALSE, WS_EX_NOACTIVATE);
-    HWND window = CreateWindowExW(WS_EX_NOACTIVATE, kWindowClass, L"Hestran view host", style, 0, 0, outer.right - outer.left,
+    const std::wstring title(kWindowTitle, kWindowTitle + std::strlen(kWindowTitle));  // ASCII
+    HWND window = CreateWindowExW(WS_EX_NOACTIVATE, kWindowClass, title.c_str(), style, 0, 0, outer.right - outer.left,
                                   outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window != nullptr)
         ShowWindow(window, SW_SHOWNOACTIVATE);
@@ -337,7 +334,7 @@ bool openAndClose(v3_edit_controller** controller, bool interactive)
     return ok;
 }
 
-int run(const char* modulePath, int cycles)
+int run(const char* modulePath, int cycles, size_t allowedBytes)
 {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
@@ -392,9 +389,9 @@ int run(const char* modulePath, int cycles)
             std::printf("windows or handles are left behind when the view closes\n");
             ok = false;
         }
-        if (growth > openings * kKitLostContextBytes)
+        if (growth > openings * allowedBytes)
         {
-            std::printf("memory grows by more than the kit's lost OpenGL context per opening\n");
+            std::printf("memory grows by more than %zu KiB per opening\n", allowedBytes / 1024);
             ok = false;
         }
     }
@@ -418,11 +415,11 @@ int run(const char* modulePath, int cycles)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 5)
     {
-        std::fprintf(stderr, "usage: hestran-vst3-view-host.exe MODULE WORK_FOLDER CYCLES\n");
+        std::fprintf(stderr, "usage: hestran-vst3-view-host.exe MODULE WORK_FOLDER CYCLES ALLOWED_KIB\n");
         return 2;
     }
     quorvel::vst3test::gWorkFolder = argv[2];
-    return quorvel::vst3test::run(argv[1], std::atoi(argv[3]));
+    return quorvel::vst3test::run(argv[1], std::atoi(argv[3]), static_cast<size_t>(std::atoi(argv[4])) * 1024);
 }

@@ -5,7 +5,10 @@
 // host set the bypass and sees the editor show it, then asks the host to close the view
 // and checks that it ended cleanly.
 //
-//   hestran-wine-view-driver WINE_RUN HOST_EXE MODULE WORK_FOLDER WINE_PREFIX CYCLES
+//   hestran-wine-view-driver WINE_RUN HOST_EXE MODULE WORK_FOLDER WINE_PREFIX CYCLES ALLOWED_KIB
+//
+// CYCLES and ALLOWED_KIB go to the host: the openings after the first, and the memory each
+// may leave behind.
 //
 // Exits with 0 when everything holds, 77 (after a line starting "skipped:") when Xvfb or
 // wine is missing, 1 with the reasons otherwise.
@@ -172,7 +175,7 @@ int run(const std::vector<std::string>& arguments, Child& host, const std::strin
         const std::string module = windowsPath(arguments[2]);
         const std::string work = windowsPath(arguments[3]);
         execl("/bin/sh", "sh", arguments[0].c_str(), arguments[1].c_str(), module.c_str(), work.c_str(),
-              arguments[5].c_str(), static_cast<char*>(nullptr));
+              arguments[5].c_str(), arguments[6].c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return host.pid > 0 ? 0 : 1;
@@ -471,9 +474,10 @@ void stopWineServer(const std::string& prefix)
 
 int main(int argc, char** argv)
 {
-    if (argc != 7)
+    if (argc != 8)
     {
-        std::fprintf(stderr, "usage: hestran-wine-view-driver WINE_RUN HOST_EXE MODULE WORK_FOLDER WINE_PREFIX CYCLES\n");
+        std::fprintf(stderr,
+                     "usage: hestran-wine-view-driver WINE_RUN HOST_EXE MODULE WORK_FOLDER WINE_PREFIX CYCLES ALLOWED_KIB\n");
         return 2;
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
