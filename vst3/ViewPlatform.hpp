@@ -1,8 +1,7 @@
 // The parts of the editor view that depend on the windowing system the host embeds it in:
 // which platform type the view accepts, what the host's parent handle is, and what drives
 // the editor's tick. One implementation file per system: ViewPlatformX11.cpp on Linux,
-// ViewPlatformWin32.cpp on Windows, and ViewPlatformUnavailable.cpp where the view is still
-// to come.
+// ViewPlatformWin32.cpp on Windows.
 #pragma once
 
 #include "travesty/view.h"
