@@ -16,15 +16,6 @@ using ContextSlot = InterfaceSlot<AudioComponent, v3_process_context_requirement
 
 constexpr v3_speaker_arrangement kStereo = V3_SPEAKER_L | V3_SPEAKER_R;
 
-template <class Slot>
-constexpr v3_funknown kUnknownOf = {
-    [](void* self, const v3_tuid iid, void** object) -> v3_result {
-        return Slot::from(self)->queryInterface(iid, object);
-    },
-    [](void* self) -> uint32_t { return Slot::from(self)->ref(); },
-    [](void* self) -> uint32_t { return Slot::from(self)->unref(); },
-};
-
 AudioComponent* component(void* self) noexcept { return ComponentSlot::from(self); }
 AudioComponent* processor(void* self) noexcept { return ProcessorSlot::from(self); }
 

@@ -22,6 +22,17 @@ struct InterfaceSlot
     static Owner* from(void* self) noexcept { return static_cast<InterfaceSlot*>(self)->owner; }
 };
 
+// The three methods every interface starts with, forwarded to the slot's owner, which
+// answers queryInterface for all its interfaces and keeps one reference count.
+template <class Slot>
+inline constexpr v3_funknown kUnknownOf = {
+    [](void* self, const v3_tuid iid, void** object) -> v3_result {
+        return Slot::from(self)->queryInterface(iid, object);
+    },
+    [](void* self) -> uint32_t { return Slot::from(self)->ref(); },
+    [](void* self) -> uint32_t { return Slot::from(self)->unref(); },
+};
+
 inline bool sameTuid(const v3_tuid a, const v3_tuid b) noexcept
 {
     return std::memcmp(a, b, sizeof(v3_tuid)) == 0;

@@ -18,15 +18,6 @@ using UnitSlot = InterfaceSlot<EditController, v3_unit_information_cpp>;
 
 EditController* controller(void* self) noexcept { return ControllerSlot::from(self); }
 
-template <class Slot>
-constexpr v3_funknown kUnknownOf = {
-    [](void* self, const v3_tuid iid, void** object) -> v3_result {
-        return Slot::from(self)->queryInterface(iid, object);
-    },
-    [](void* self) -> uint32_t { return Slot::from(self)->ref(); },
-    [](void* self) -> uint32_t { return Slot::from(self)->unref(); },
-};
-
 const v3_edit_controller_cpp kControllerTable = {
     kUnknownOf<ControllerSlot>,
     {

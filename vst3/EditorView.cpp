@@ -83,15 +83,6 @@ private:
 using ViewSlot = InterfaceSlot<EditorView, v3_plugin_view_cpp>;
 using ScaleSlot = InterfaceSlot<EditorView, v3_plugin_view_content_scale_cpp>;
 
-template <class Slot>
-constexpr v3_funknown kUnknownOf = {
-    [](void* self, const v3_tuid iid, void** object) -> v3_result {
-        return Slot::from(self)->queryInterface(iid, object);
-    },
-    [](void* self) -> uint32_t { return Slot::from(self)->ref(); },
-    [](void* self) -> uint32_t { return Slot::from(self)->unref(); },
-};
-
 EditorView* view(void* self) noexcept { return ViewSlot::from(self); }
 
 const v3_plugin_view_cpp kViewTable = {
