@@ -10,6 +10,7 @@
 // The input is read from a file so that both builds process the very same samples.
 #include "DemoBeat.hpp"
 #include "Engine.hpp"
+#include "RawFloats.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,43 +25,11 @@
 namespace {
 
 using namespace quorvel;
+using crossplatform::readFloats;
+using crossplatform::writeFloats;
 
 constexpr uint32_t kBlock = 512;
 constexpr double kRate = 48000.0;
-
-bool readFloats(const char* path, std::vector<float>& samples)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-    {
-        std::fprintf(stderr, "cannot open %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    float chunk[4096];
-    size_t count = 0;
-    while ((count = std::fread(chunk, sizeof(float), 4096, file)) > 0)
-        samples.insert(samples.end(), chunk, chunk + count);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    if (!ok)
-        std::fprintf(stderr, "cannot read %s\n", path);
-    return ok;
-}
-
-bool writeFloats(const char* path, const std::vector<float>& samples)
-{
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
-    {
-        std::fprintf(stderr, "cannot create %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    const bool written = std::fwrite(samples.data(), sizeof(float), samples.size(), file) == samples.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        std::fprintf(stderr, "cannot write %s\n", path);
-    return written && closed;
-}
 
 bool settingsNamed(const char* name, EngineParams& params, float& inputGain)
 {

@@ -6,9 +6,10 @@
 //                                                        default, or full (every amount at
 //                                                        100 sent in the first block's queue)
 // The comparison itself is the engine tool's "compare".
+#include "RawFloats.hpp"
 #include "TestHost.hpp"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -16,6 +17,8 @@
 namespace {
 
 using namespace quorvel::vst3test;
+using quorvel::crossplatform::readFloats;
+using quorvel::crossplatform::writeFloats;
 
 constexpr int32_t kBlock = 512;
 constexpr double kRate = 48000.0;
@@ -26,31 +29,6 @@ constexpr v3_tuid kAudioModuleClass = {0x44, 0x50, 0x46, 0x20, 0x63, 0x6C, 0x61,
 
 // Host ids of improve, low, punch, clean, definition and character.
 constexpr uint32_t kTreatmentIds[] = {4, 5, 6, 7, 8, 9};
-
-bool readFloats(const char* path, std::vector<float>& samples)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-    {
-        std::fprintf(stderr, "cannot open %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    float chunk[4096];
-    size_t count = 0;
-    while ((count = std::fread(chunk, sizeof(float), 4096, file)) > 0)
-        samples.insert(samples.end(), chunk, chunk + count);
-    std::fclose(file);
-    return true;
-}
-
-bool writeFloats(const char* path, const std::vector<float>& samples)
-{
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(samples.data(), sizeof(float), samples.size(), file) == samples.size();
-    return std::fclose(file) == 0 && written;
-}
 
 int processThroughModule(const bool full, const std::vector<float>& interleaved, std::vector<float>& result)
 {
