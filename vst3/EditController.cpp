@@ -269,7 +269,7 @@ void EditController::selectProgram(uint32_t program) noexcept
 
 v3_plugin_view** EditController::createView(const char* name) noexcept
 {
-    if (name == nullptr || std::strcmp(name, "editor") != 0 || !editorViewAvailable())
+    if (name == nullptr || std::strcmp(name, "editor") != 0)
         return nullptr;
     return createEditorView(*this);
 }

@@ -165,7 +165,8 @@ v3_result EditorView::attached(void* parent, const char* platformType)
     v3_view_rect reported{};
     getSize(&reported);
     const double scale = fHostScale > 0.0 ? ui::usableScaleFactor(fHostScale) : 0.0;
-    fEditor = std::make_unique<DISTRHO::UIExporter>(this, nativeParentHandle(parent), kEditorSampleRate,
+    // The host's parent (an X11 window id or an HWND) is the kit's native handle as it is.
+    fEditor = std::make_unique<DISTRHO::UIExporter>(this, reinterpret_cast<uintptr_t>(parent), kEditorSampleRate,
                                                     editParameter, setParameter, nullptr, nullptr, setSize,
                                                     nullptr, nullptr, nullptr, scale);
 

@@ -10,14 +10,8 @@
 
 namespace quorvel::vst3 {
 
-// False on a system that has no view implementation yet: the controller then offers none.
-bool editorViewAvailable() noexcept;
-
 // The host's platform type for the parent window that this build can embed into.
 bool isSupportedPlatformType(const char* type) noexcept;
-
-// The host's parent as the kit's native window handle.
-uintptr_t nativeParentHandle(void* parent) noexcept;
 
 // Calls a function about every 16 ms on the editor's thread while it runs. On Linux the
 // host's run loop drives it (a timer registered with the IRunLoop of the view's frame), on

@@ -17,19 +17,9 @@
 
 namespace quorvel::vst3 {
 
-bool editorViewAvailable() noexcept
-{
-    return true;
-}
-
 bool isSupportedPlatformType(const char* type) noexcept
 {
     return type != nullptr && std::strcmp(type, V3_VIEW_PLATFORM_TYPE_HWND) == 0;
-}
-
-uintptr_t nativeParentHandle(void* parent) noexcept
-{
-    return reinterpret_cast<uintptr_t>(parent);
 }
 
 struct ViewTicker::Timer

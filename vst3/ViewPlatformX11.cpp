@@ -8,19 +8,9 @@
 
 namespace quorvel::vst3 {
 
-bool editorViewAvailable() noexcept
-{
-    return true;
-}
-
 bool isSupportedPlatformType(const char* type) noexcept
 {
     return type != nullptr && std::strcmp(type, V3_VIEW_PLATFORM_TYPE_X11) == 0;
-}
-
-uintptr_t nativeParentHandle(void* parent) noexcept
-{
-    return reinterpret_cast<uintptr_t>(parent);
 }
 
 // The host holds the timer by reference count; it may outlive the view, so it forgets the
