@@ -205,7 +205,22 @@ std::vector<ReadCase> readCases()
          {{kParamInput, 0.0f}, {kParamLow, 60.0f}}},
         {"LongestTextAccepted", blockOf({kBegin, "input", k255}), {}, ok, before, {}, {{kParamInput, 5.0f}}},
         {"OverlongValueFails", blockOf({kBegin, "input", k255 + " "}), {}, internal, before, {}, {}},
-        {"OverlongKeyFails", blockOf({kBegin, std::string(100000, 'k'), "1"}), {}, internal, before, {}, {}},
+        {"OverlongProgramNumberFails", blockOf({kProgram, std::string(300, '1')}), {}, internal, before, {}, {}},
+        // Texts the reader ignores pass at any length, and a 0xFE inside one is no terminator.
+        {"OverlongKeyIsIgnoredWithItsValue",
+         blockOf({kBegin, std::string(100000, 'k'), "1", "low", "60", kEnd}), {}, ok, before, {}, {{kParamLow, 60.0f}}},
+        {"OverlongKeyLikeASymbolIsIgnored", blockOf({kBegin, "input" + std::string(300, ' '), "5", kEnd}), {}, ok,
+         before, {}, {}},
+        {"OverlongStateKeyAndValuePassOver",
+         blockOf({kProgram, "1", kStateBegin, std::string(70000, 'k'), "v\xFE" + std::string(70000, 'v'),
+                  "short", std::string(256, 'v'), kStateEnd, kBegin, "mix", "20", kEnd}),
+         {}, ok, 1, {1}, {{kParamMix, 20.0f}}},
+        {"OverlongValuesOfIgnoredPairsPassOver",
+         blockOf({"stray", std::string(5000, 'v'), kBegin, "in_peak", std::string(5000, '1'), "Input",
+                  std::string(5000, '2'), "low", "60", kEnd, "after", std::string(5000, '3')}),
+         {}, ok, before, {}, {{kParamLow, 60.0f}}},
+        {"MarkerAfterAnOverlongValueIsSeen",
+         blockOf({kStateBegin, "key", std::string(1000, 'v'), kProgram, "1"}), {}, internal, before, {}, {}},
         {"CountAboveWhatWasAskedFails", blockOf({kProgram, "1"}), lying(StreamOptions::Lie::kMoreThanAsked),
          internal, before, {}, {}},
         {"NegativeCountFails", blockOf({kProgram, "1"}), lying(StreamOptions::Lie::kNegative), internal, before, {},
@@ -257,6 +272,31 @@ TEST_P(StateReadCases, EndsAsTheFormatSays)
 
 INSTANTIATE_TEST_SUITE_P(FailureTable, StateReadCases, testing::ValuesIn(readCases()),
                          [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+// A project saved by a later version that writes state keys with long values: every string
+// straddles the reader's pieces, and the values after the section still arrive.
+TEST(StateReadPieces, LaterVersionWithLongStateValuesReads)
+{
+    std::string block = blockOf({kProgram, "3", kStateBegin}, false);
+    for (int i = 0; i < 6; ++i)
+        block += blockOf({"key_" + std::to_string(i), std::string(1000 * (i + 1) + i, static_cast<char>('a' + i))},
+                         false);
+    block += blockOf({kStateEnd, kBegin, "input", "-4.5", "future_control", std::string(2000, '7'), "bypass", "1",
+                      kEnd});
+    for (const int32_t piece : {511, 100, 1})
+    {
+        SCOPED_TRACE(piece);
+        StreamOptions options;
+        options.maxBytesPerCall = piece;
+        const Outcome outcome = readWith(block, options);
+        ASSERT_TRUE(outcome.result.ok());
+        EXPECT_EQ(outcome.program, 3u);
+        EXPECT_EQ(outcome.receiver.fLoadedPrograms, std::vector<uint32_t>{3});
+        EXPECT_EQ(outcome.receiver.fValues[kParamInput], -4.5f);
+        EXPECT_EQ(outcome.receiver.fValues[kParamBypass], 1.0f);
+        EXPECT_EQ(outcome.receiver.fValues[kParamLow], kFactoryPrograms[3][kParamLow]);
+    }
+}
 
 TEST(StateReadReport, TellsSeenAndReadValuesApartFromHeldOnes)
 {

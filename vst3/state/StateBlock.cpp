@@ -19,8 +19,11 @@ constexpr unsigned char kTerminator = 0xFE;
 // Hosts read in pieces of this size at most; blocks written by other builds of the kit rely
 // on nothing larger.
 constexpr int32_t kReadPieceSize = 511;
-// Longest key or value text accepted, NUL excluded. The longest this format writes is the
-// parameters marker (24 bytes); a longer text is a damaged block, not a reason to grow memory.
+// Longest text the reader keeps, NUL excluded: a key, and a value it reads (a program number
+// or a control's value). The longest this format writes is the parameters marker (24 bytes);
+// a kept text beyond this is a damaged block, not a reason to grow memory. Texts the reader
+// ignores (a key this long, which can be no marker and no symbol, state-key values, values of
+// unknown keys) are passed over at any length without being stored.
 constexpr size_t kMaxTextLength = 255;
 // A written block is 164 bytes with the defaults; every value text at its longest and the
 // largest program number stay far below this.
@@ -113,18 +116,28 @@ public:
         for (size_t i = 0; i < count; ++i)
         {
             const unsigned char byte = bytes[i];
-            if (fLength == 0 && byte == kTerminator)
+            if (fStringBytes == 0 && byte == kTerminator)
                 return Step::kDone;
             if (byte != 0)
             {
+                ++fStringBytes;
+                if (fPassingOver || (fHaveKey && !fKeepValue))
+                    continue;
                 if (fLength == kMaxTextLength)
-                    return Step::kFailed;
+                {
+                    if (fHaveKey)
+                        return Step::kFailed;   // a value the reader needs, cut off
+                    fPassingOver = true;        // a key no marker or symbol is this long
+                    continue;
+                }
                 fText[fLength++] = static_cast<char>(byte);
                 continue;
             }
             fText[fLength] = '\0';
-            const bool handled = fHaveKey ? handlePair() : handleKey();
+            const bool handled = fHaveKey ? handlePair() : fPassingOver ? ignoreKey() : handleKey();
             fLength = 0;
+            fStringBytes = 0;
+            fPassingOver = false;
             if (!handled)
                 return Step::kFailed;
         }
@@ -145,7 +158,34 @@ private:
             return enter(Section::kAfterParameters, fSection == Section::kParameters);
         std::memcpy(fKey, fText, fLength + 1);
         fHaveKey = true;
+        fKeepValue = valueIsRead();
         return true;
+    }
+
+    // A key too long to be anything this reader knows: its pair is ignored.
+    bool ignoreKey()
+    {
+        fKey[0] = '\0';
+        fHaveKey = true;
+        fKeepValue = false;
+        return true;
+    }
+
+    // Whether the value after fKey is read, and so kept: the program pair's (wherever it
+    // stands: out of place it fails the reading) and a control's in the parameters section.
+    bool valueIsRead() const
+    {
+        if (std::strcmp(fKey, kProgramKey) == 0)
+            return true;
+        return fSection == Section::kParameters && controlIndexOf(fKey) < kControlCount;
+    }
+
+    static uint32_t controlIndexOf(const char* symbol)
+    {
+        uint32_t index = 0;
+        while (index < kControlCount && std::strcmp(symbol, kParamSpecs[index].symbol) != 0)
+            ++index;
+        return index;
     }
 
     bool enter(Section section, bool allowed)
@@ -161,22 +201,19 @@ private:
         fHaveKey = false;
         if (std::strcmp(fKey, kProgramKey) == 0)
             return handleProgram();
-        if (fSection != Section::kParameters)
-            return true;   // state keys, and pairs outside any section, mean nothing to this plug-in
-        for (uint32_t index = 0; index < kControlCount; ++index)
-        {
-            if (std::strcmp(fKey, kParamSpecs[index].symbol) != 0)
-                continue;
-            const ParsedValue parsed = parseValueText(fText);
-            fReport.valueSeen[index] = true;
-            fReport.valueRead[index] = parsed.value;
-            // The receiver ignores values that are not finite too; keeping them from it here
-            // means a value beyond the float range never turns into an infinity on the way.
-            if (parsed.finite)
-                fReceiver.setParameterValue(index, parsed.value);
+        // State keys, pairs outside any section, meters and unknown symbols mean nothing to
+        // this plug-in: their values were passed over.
+        if (!fKeepValue)
             return true;
-        }
-        return true;       // meters and unknown symbols are ignored
+        const uint32_t index = controlIndexOf(fKey);
+        const ParsedValue parsed = parseValueText(fText);
+        fReport.valueSeen[index] = true;
+        fReport.valueRead[index] = parsed.value;
+        // The receiver ignores values that are not finite too; keeping them from it here
+        // means a value beyond the float range never turns into an infinity on the way.
+        if (parsed.finite)
+            fReceiver.setParameterValue(index, parsed.value);
+        return true;
     }
 
     bool handleProgram()
@@ -218,6 +255,9 @@ private:
     size_t fLength = 0;
     char fKey[kMaxTextLength + 1];
     bool fHaveKey = false;
+    bool fKeepValue = false;     // the value after fKey is read (else passed over)
+    bool fPassingOver = false;   // the string under way is not stored
+    size_t fStringBytes = 0;     // bytes of the string under way, stored or not
 };
 
 StateResult readBlock(StateStream& stream, BlockParser& parser)
