@@ -1,9 +1,12 @@
 // Writes Contents/Resources/moduleinfo.json, from which hosts learn the factory and its
 // classes without loading the module. Built from the same constants as the factory, so
-// the two cannot disagree.
+// the two cannot disagree; the keys are those the SDK's moduleinfo parser knows (a key it
+// does not know makes it throw the whole file away).
 #include "ClassIds.hpp"
 #include "ModuleIdentity.hpp"
+#include "PresetFile.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,16 +15,15 @@ namespace {
 
 using namespace quorvel::vst3;
 
-std::string hexOf(const ClassId& id)
+// The SDK's FUID text, as the SDK's own moduleinfo writer prints it on the system the module
+// is built for: hosts on Windows read the text back in the GUID order.
+std::string cidText(const ClassId& id)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint8_t byte : id)
-    {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0xF];
-    }
-    return text;
+#ifdef _WIN32
+    return preset::classIdText(id, preset::ClassIdTextOrder::kWindowsGuid);
+#else
+    return preset::classIdText(id, preset::ClassIdTextOrder::kBytes);
+#endif
 }
 
 std::string subCategoryList(const char* categories)
@@ -56,13 +58,13 @@ void writeClass(std::FILE* file, const ClassId& id, const char* category, const 
                  "      \"Name\": \"%s\",\n"
                  "      \"Vendor\": \"%s\",\n"
                  "      \"Version\": \"%s\",\n"
-                 "      \"SDK Version\": \"%s\",\n"
+                 "      \"SDKVersion\": \"%s\",\n"
                  "      \"Sub Categories\": [%s],\n"
                  "      \"Class Flags\": %u,\n"
                  "      \"Cardinality\": %d,\n"
                  "      \"Snapshots\": []\n"
                  "    }%s\n",
-                 hexOf(id).c_str(), category, kPluginName, kVendor, kVersionText, kSdkVersionText,
+                 cidText(id).c_str(), category, kPluginName, kVendor, kVersionText, kSdkVersionText,
                  subCategoryList(subCategories).c_str(), flags, kManyInstances, last ? "" : ",");
 }
 

@@ -117,9 +117,19 @@ TEST(Vst3Module, ModuleInfoDescribesTheSameClasses)
     std::stringstream text;
     text << file.rdbuf();
     const std::string json = text.str();
-    EXPECT_NE(json.find("\"CID\": \"" + hexOf(kAudioModuleClass) + "\""), std::string::npos);
-    EXPECT_NE(json.find("\"CID\": \"" + hexOf(kControllerClass) + "\""), std::string::npos);
-    EXPECT_LT(json.find(hexOf(kAudioModuleClass)), json.find(hexOf(kControllerClass)));
+    // The SDK's FUID text of the class ids: on Windows it reads the first eight bytes as a
+    // GUID's fields, so hosts there expect them in that order.
+#ifdef _WIN32
+    const std::string audioModule = "204650446C637361734876515176726C";
+    const std::string controller = "2046504474636C72734876515176726C";
+#else
+    const std::string audioModule = hexOf(kAudioModuleClass);
+    const std::string controller = hexOf(kControllerClass);
+#endif
+    EXPECT_NE(json.find("\"CID\": \"" + audioModule + "\""), std::string::npos);
+    EXPECT_NE(json.find("\"CID\": \"" + controller + "\""), std::string::npos);
+    EXPECT_LT(json.find(audioModule), json.find(controller));
+    EXPECT_NE(json.find("\"SDKVersion\": \"VST 3.7.4\""), std::string::npos);
     EXPECT_NE(json.find("\"Sub Categories\": [\"Fx\", \"Dynamics\", \"EQ\"]"), std::string::npos);
     EXPECT_NE(json.find("\"Vendor\": \"Quorvel\""), std::string::npos);
     EXPECT_NE(json.find("\"Version\": \"0.1.2\""), std::string::npos);
