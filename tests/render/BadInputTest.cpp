@@ -101,15 +101,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"InfinityValue", {"IN", "OUT", "--set", "output=-inf"}, 2, "'-inf' is not a number"},
         BadCase{"EmptyValue", {"IN", "OUT", "--set", "low="}, 2, "'' is not a number"},
         BadCase{"NoEqualsSign", {"IN", "OUT", "--set", "low"}, 2, "expected SYMBOL=VALUE"},
-        BadCase{"ProgramFive", {"IN", "OUT", "--program", "5"}, 2, "program must be a whole number from 0 to 4"},
-        BadCase{"ProgramMinusOne", {"IN", "OUT", "--program", "-1"}, 2, "program must be a whole number from 0 to 4"},
-        BadCase{"ProgramFraction", {"IN", "OUT", "--program", "1.5"}, 2, "program must be a whole number from 0 to 4"},
+        BadCase{"ProgramZero", {"IN", "OUT", "--program", "0"}, 2,
+                "there is no program 0; the programs are 1 \"01 - Instrumental equilibrada\", 2 \"02 - Graves y 808\", "
+                "3 \"03 - Bateria con pegada\", 4 \"04 - Beat ya procesado\", 5 \"05 - Referencia original\""},
+        BadCase{"ProgramSix", {"IN", "OUT", "--program", "6"}, 2, "there is no program 6; the programs are 1 \"01 - "},
+        BadCase{"ProgramMinusOne", {"IN", "OUT", "--program", "-1"}, 2, "there is no program -1"},
+        BadCase{"ProgramFraction", {"IN", "OUT", "--program", "1.5"}, 2, "no program has that name; the programs are 1"},
+        BadCase{"ProgramUnknownName", {"IN", "OUT", "--program=Trap"}, 2, "no program has that name"},
+        BadCase{"ProgramAmbiguousName", {"IN", "OUT", "--program=b"}, 2, "more than one program starts so"},
+        BadCase{"ProgramAndPreset", {"IN", "OUT", "--program", "1", "--preset", "any.vstpreset"}, 2,
+                "--program and --preset both choose the starting settings"},
         BadCase{"BlockZero", {"IN", "OUT", "--block", "0"}, 2, "block size must be a whole number from 1"},
         BadCase{"OutputIsInput", {"IN", "IN"}, 2, "is the input file; refusing to overwrite it"},
         BadCase{"OutputIsHardLinkToInput", {"IN", "in-hardlink.wav"}, 2, "is the input file"},
         BadCase{"OutputIsSymlinkToInput", {"IN", "in-symlink.wav"}, 2, "is the input file"},
         BadCase{"OutputInMissingFolder", {"IN", "missing/out.wav"}, 1, "cannot create a file in the folder"},
-        BadCase{"UnknownOutputExtension", {"IN", "out.mp3"}, 2, "use .wav, .flac, .aif or .aiff"},
+        BadCase{"UnknownOutputExtension", {"IN", "out.mp3"}, 2, "use .wav, .flac, .aif, .aiff or .aifc"},
         BadCase{"FloatNeedsWav", {"IN", "out.flac", "--float"}, 2, "--float writes 32-bit float WAV"},
         BadCase{"UnknownOption", {"IN", "OUT", "--loud"}, 2, "unknown option --loud"},
         BadCase{"OneFileOnly", {"IN"}, 2, "expected an input file and an output file"},
@@ -165,7 +172,8 @@ TEST(RenderCommandLine, HelpAndVersion)
 {
     const RunResult help = runRender({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* mention : {"--program N", "--set SYMBOL=VALUE", "--block FRAMES", "--float",
+    for (const char* mention : {"--program N|NAME", "1  01 - Instrumental equilibrada",
+                                "5  05 - Referencia original (bypassed)", "--preset FILE", "--set SYMBOL=VALUE", "--block FRAMES", "--float",
                                 "--demo OUT", "clamped", "Exit status"})
         EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
 

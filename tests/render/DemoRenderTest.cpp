@@ -66,8 +66,9 @@ TEST(DemoRender, OutputPeakStaysAtMinusSixDbfsAndReportSaysSo)
 TEST(DemoRender, SameBytesOnEveryRunAndThroughTheHostDirectly)
 {
     TempFolder folder;
-    ASSERT_EQ(runRender({"--demo", folder.path("a.wav"), "--program", "1"}).exitCode, 0);
-    ASSERT_EQ(runRender({"--demo", folder.path("b.wav"), "--program", "1"}).exitCode, 0);
+    // Program 2 by the number its name shows, then by a beginning of its name.
+    ASSERT_EQ(runRender({"--demo", folder.path("a.wav"), "--program", "2"}).exitCode, 0);
+    ASSERT_EQ(runRender({"--demo", folder.path("b.wav"), "--program", "graves"}).exitCode, 0);
     EXPECT_EQ(readBytes(folder.path("a.wav")), readBytes(folder.path("b.wav")));
 
     const std::vector<float> expected =

@@ -21,7 +21,7 @@ TEST(RenderRoundTrip, FloatWavEqualsTheHostSampleForSample)
     writeSound(folder.path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 2, signal);
 
     // The program first, then the settings in order (low twice: the last one counts).
-    const RunResult run = runRender({folder.path("in.wav"), folder.path("out.wav"), "--program", "2",
+    const RunResult run = runRender({folder.path("in.wav"), folder.path("out.wav"), "--program", "03",
                                      "--set", "low=10", "--set", "output=-3.5", "--set", "low=70",
                                      "--block", "300"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

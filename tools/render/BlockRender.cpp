@@ -21,7 +21,7 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
         const int64_t got = source.read(interleaved.data(), blockFrames);
         if (got < 0)
         {
-            error = "reading the input failed";
+            error = source.failure();
             return false;
         }
         if (got == 0)
@@ -45,7 +45,7 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
                 interleaved[n * channels + c] = lanes[c][n];
         if (!sink.write(interleaved.data(), frames))
         {
-            error = "writing the output failed";
+            error = sink.failure();
             return false;
         }
 

@@ -17,6 +17,8 @@ class FrameSource
 public:
     virtual ~FrameSource() = default;
     virtual int64_t read(float* interleaved, int64_t frames) = 0;
+    // After a failed read: what failed and why, for a person.
+    virtual std::string failure() const = 0;
 };
 
 class FrameSink
@@ -24,6 +26,8 @@ class FrameSink
 public:
     virtual ~FrameSink() = default;
     virtual bool write(const float* interleaved, int64_t frames) = 0;
+    // After a failed write: the file and the system's reason, for a person.
+    virtual std::string failure() const = 0;
 };
 
 // The largest readings of meters 10 .. 13 over all blocks; the values a run without any

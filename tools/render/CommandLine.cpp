@@ -3,6 +3,7 @@
 #include "NumberParsing.hpp"
 #include "ParamSpecs.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -16,17 +17,22 @@ constexpr const char* kUsageStart =
     "       hestran-render --demo OUT [options]\n"
     "\n"
     "Processes a sound file offline with Quorvel Hestran and writes the result.\n"
-    "IN and OUT are WAV, FLAC or AIFF files (.wav, .flac, .aif, .aiff), mono or stereo,\n"
-    "at any rate from 8000 to 384000 Hz. OUT takes its container from its extension and\n"
-    "keeps the input's sample format where the container allows it (otherwise 24-bit for\n"
-    "FLAC, 32-bit float for WAV and AIFF).\n"
+    "IN and OUT are WAV, FLAC or AIFF files (.wav, .flac, .aif, .aiff, .aifc), mono or\n"
+    "stereo, at any rate from 8000 to 384000 Hz. OUT takes its container from its extension\n"
+    "and keeps the input's sample format where the container allows it (otherwise 24-bit\n"
+    "for FLAC, 32-bit float for WAV and AIFF). A WAV above 4 GiB is written as RF64; an\n"
+    "AIFF that could not hold the result is refused before rendering. The input's text\n"
+    "metadata (title, artist, album, comment, date...) goes into OUT where it has room.\n"
     "\n"
     "Options:\n"
     "  --demo OUT             render a built-in synthetic beat (48000 Hz stereo, 8 s)\n"
     "                         instead of reading a file\n"
-    "  --program N            start from factory program N, 0 to 4:\n";
+    "  --program N|NAME       start from a factory program: its number 1 to 5, or its\n"
+    "                         name (a unique beginning is enough, any letter case):\n";
 
 constexpr const char* kUsageSettings =
+    "  --preset FILE          start from the settings in a .vstpreset file saved by a\n"
+    "                         host with this plug-in (not together with --program)\n"
     "  --set SYMBOL=VALUE     set one control; may be repeated:\n";
 
 constexpr const char* kUsageEnd =
@@ -40,9 +46,10 @@ constexpr const char* kUsageEnd =
     "  -h, --help             show this text\n"
     "  --version              show the version\n"
     "\n"
-    "The program is applied first, then the settings in order, all before processing\n"
-    "starts (unless --glide), so the file begins with them in force. The output is written beside OUT\n"
-    "and renamed into place only when complete; OUT may not be the input file.\n"
+    "The program or preset is applied first, then the settings in order, all before\n"
+    "processing starts (unless --glide), so the file begins with them in force. The output\n"
+    "is written beside OUT (beside the file it points to, when OUT is a symbolic link),\n"
+    "read back, and renamed into place only when complete; OUT may not be the input file.\n"
     "At the end a report gives the largest input and output peak (dBFS) and the largest\n"
     "peak-control and low-end reduction (dB).\n"
     "\n"
@@ -57,7 +64,7 @@ std::string makeUsage()
     char line[160];
     for (uint32_t i = 0; i < kProgramCount; ++i)
     {
-        std::snprintf(line, sizeof(line), "%27s%u  %s%s\n", "", i, kProgramNames[i],
+        std::snprintf(line, sizeof(line), "%27s%u  %s%s\n", "", i + 1, kProgramNames[i],
                       kFactoryPrograms[i][kParamBypass] > 0.5f ? " (bypassed)" : "");
         usage += line;
     }
@@ -100,16 +107,66 @@ bool matchesOption(const std::string_view arg, const char* const name)
            (arg.size() > nameLength && arg.compare(0, nameLength, name) == 0 && arg[nameLength] == '=');
 }
 
+std::string lowerCase(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// A program's name without its number: "Graves y 808" of "02 - Graves y 808".
+std::string_view bareName(const std::string_view name)
+{
+    const size_t dash = name.find(" - ");
+    return dash == std::string_view::npos ? name : name.substr(dash + 3);
+}
+
+std::string programList()
+{
+    std::string list;
+    for (uint32_t i = 0; i < kProgramCount; ++i)
+        list += std::string(i > 0 ? ", " : "") + std::to_string(i + 1) + " \"" + kProgramNames[i] + "\"";
+    return list;
+}
+
+// The number the program's name shows (1 .. 5, "01" too), or a beginning of its name,
+// with or without the number, that fits exactly one program.
 bool parseProgram(const std::string& text, RenderRequest& request, std::string& error)
 {
-    const std::optional<long long> number = parseWholeNumber(text);
-    if (!number || *number < 0 || *number >= static_cast<long long>(kProgramCount))
+    const std::string wrong = "--program " + text + ": ";
+    if (const std::optional<long long> number = parseWholeNumber(text))
     {
-        error = "--program " + text + ": the program must be a whole number from 0 to 4";
-        return false;
+        if (*number < 1 || *number > static_cast<long long>(kProgramCount))
+        {
+            error = wrong + "there is no program " + text + "; the programs are " + programList();
+            return false;
+        }
+        request.program = static_cast<uint32_t>(*number - 1);
+        return true;
     }
-    request.program = static_cast<uint32_t>(*number);
-    return true;
+
+    const std::string wanted = lowerCase(text);
+    std::optional<uint32_t> found;
+    int matches = 0;
+    for (uint32_t i = 0; i < kProgramCount && !wanted.empty(); ++i)
+    {
+        const std::string full = lowerCase(kProgramNames[i]);
+        const std::string bare = lowerCase(bareName(kProgramNames[i]));
+        if (full.compare(0, wanted.size(), wanted) == 0 || bare.compare(0, wanted.size(), wanted) == 0)
+        {
+            found = i;
+            ++matches;
+        }
+    }
+    if (matches == 1)
+    {
+        request.program = *found;
+        return true;
+    }
+    error = wrong + (matches == 0 ? "no program has that name" : "more than one program starts so") +
+            "; the programs are " + programList();
+    return false;
 }
 
 bool parseBlock(const std::string& text, RenderRequest& request, std::string& error)
@@ -228,6 +285,16 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
                 !parseProgram(value, request, error))
                 return failure(error);
         }
+        else if (matchesOption(arg, "--preset"))
+        {
+            if (!takeValue(argc, argv, i, "--preset", value, error))
+                return failure(error);
+            if (!request.presetPath.empty())
+                return failure("--preset given twice");
+            if (value.empty())
+                return failure("--preset needs a file name");
+            request.presetPath = value;
+        }
         else if (matchesOption(arg, "--set"))
         {
             if (!takeValue(argc, argv, i, "--set", value, error) ||
@@ -244,6 +311,8 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
             return failure("unknown option " + std::string(arg));
     }
 
+    if (request.program && !request.presetPath.empty())
+        return failure("--program and --preset both choose the starting settings: give one of them");
     if (request.demo)
     {
         if (!positional.empty())

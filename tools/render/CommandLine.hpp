@@ -28,7 +28,8 @@ struct RenderRequest
     bool demo = false;
     bool floatOutput = false;
     bool glide = false;      // apply program and settings after activation, as a live host does
-    std::optional<uint32_t> program;
+    std::optional<uint32_t> program;  // index into the program table, 0 .. 4
+    std::string presetPath;           // a .vstpreset whose component state starts the render
     std::vector<ParameterSetting> settings;  // applied in the order given
     uint32_t blockFrames = kDefaultBlockFrames;
 };

@@ -20,9 +20,9 @@ int64_t MemorySource::read(float* const interleaved, const int64_t frames)
     return static_cast<int64_t>(count);
 }
 
-bool SoundFileSink::write(const float* const interleaved, const int64_t frames)
+std::string SoundFileSource::failure() const
 {
-    return sf_writef_float(fFile, interleaved, frames) == frames;
+    return "reading " + fShownPath + " failed: " + sf_strerror(fFile);
 }
 
 } // namespace quorvel::render

@@ -1,11 +1,12 @@
-// The renderer's ends of the block loop: frames from a sound file or from memory (the
-// demo beat), frames into a sound file.
+// Where the renderer's block loop takes its frames: a sound file or memory (the demo
+// beat). The output end is OutputSoundFile.
 #pragma once
 
 #include "BlockRender.hpp"
 
 #include <sndfile.h>
 
+#include <string>
 #include <vector>
 
 namespace quorvel::render {
@@ -13,11 +14,14 @@ namespace quorvel::render {
 class SoundFileSource final : public FrameSource
 {
 public:
-    explicit SoundFileSource(SNDFILE* file) : fFile(file) {}
+    SoundFileSource(SNDFILE* file, std::string shownPath)
+        : fFile(file), fShownPath(std::move(shownPath)) {}
     int64_t read(float* interleaved, int64_t frames) override;
+    std::string failure() const override;
 
 private:
     SNDFILE* fFile;
+    std::string fShownPath;
 };
 
 class MemorySource final : public FrameSource
@@ -26,21 +30,12 @@ public:
     MemorySource(const std::vector<float>& samples, uint32_t channels)
         : fSamples(samples), fChannels(channels) {}
     int64_t read(float* interleaved, int64_t frames) override;
+    std::string failure() const override { return "reading the demo beat failed"; }
 
 private:
     const std::vector<float>& fSamples;
     uint32_t fChannels;
     size_t fPosition = 0;
-};
-
-class SoundFileSink final : public FrameSink
-{
-public:
-    explicit SoundFileSink(SNDFILE* file) : fFile(file) {}
-    bool write(const float* interleaved, int64_t frames) override;
-
-private:
-    SNDFILE* fFile;
 };
 
 } // namespace quorvel::render

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace quorvel::render {
 
@@ -23,6 +24,21 @@ bool isPlainSampleFormat(const int subtype)
         return true;
     default:
         return false;
+    }
+}
+
+// AIFF-C proper: libsndfile writes the float formats as AIFF-C on its own, and integer
+// samples as AIFF-C when they are little-endian ('sowt'); 8-bit has no AIFF-C form there.
+int aifcFormat(const int subtype)
+{
+    switch (subtype)
+    {
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE: return SF_FORMAT_AIFF | subtype;
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32: return SF_FORMAT_AIFF | SF_ENDIAN_LITTLE | subtype;
+    default: return 0;
     }
 }
 
@@ -53,6 +69,8 @@ std::optional<int> containerForPath(const std::string& path)
         return SF_FORMAT_FLAC;
     if (extension == "aif" || extension == "aiff")
         return SF_FORMAT_AIFF;
+    if (extension == "aifc")
+        return kContainerAifc;
     return std::nullopt;
 }
 
@@ -75,10 +93,54 @@ int chooseOutputFormat(const int container, const int inputFormat, const bool fl
                               fallback, SF_FORMAT_PCM_16};
     for (const int subtype : candidates)
     {
-        if (subtype != 0 && canWrite(container | subtype, sampleRate, channels))
-            return container | subtype;
+        if (subtype == 0)
+            continue;
+        const int format = container == kContainerAifc ? aifcFormat(subtype) : container | subtype;
+        if (format != 0 && canWrite(format, sampleRate, channels))
+            return format;
     }
     return 0;
+}
+
+uint64_t bytesPerFrame(const int format, const int channels)
+{
+    int bytes = 0;
+    switch (format & SF_FORMAT_SUBMASK)
+    {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: bytes = 1; break;
+    case SF_FORMAT_PCM_16: bytes = 2; break;
+    case SF_FORMAT_PCM_24: bytes = 3; break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: bytes = 4; break;
+    case SF_FORMAT_DOUBLE: bytes = 8; break;
+    default: bytes = 0; break;
+    }
+    return static_cast<uint64_t>(bytes) * static_cast<uint64_t>(channels);
+}
+
+int sizedFormat(const int format, const int channels, const uint64_t frames)
+{
+    if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV ||
+        bytesPerFrame(format, channels) * frames <= kLargestClassicData)
+        return format;
+    return (format & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
+}
+
+std::string sizeProblem(const int format, const int channels, const uint64_t frames,
+                        const std::string& shownPath)
+{
+    if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_AIFF)
+        return {};
+    const uint64_t dataBytes = bytesPerFrame(format, channels) * frames;
+    if (dataBytes <= kLargestClassicData)
+        return {};
+    char size[64];
+    std::snprintf(size, sizeof(size), "%.2f GiB (%llu bytes)",
+                  static_cast<double>(dataBytes) / (1024.0 * 1024.0 * 1024.0),
+                  static_cast<unsigned long long>(dataBytes));
+    return shownPath + " cannot hold this render: an AIFF file holds at most 4 GiB of sound and the "
+                       "result needs " + size + "; write .wav (RF64) or .flac instead";
 }
 
 std::string describeFormat(const int format)
@@ -87,6 +149,7 @@ std::string describeFormat(const int format)
     switch (format & SF_FORMAT_TYPEMASK)
     {
     case SF_FORMAT_WAV: text = "WAV"; break;
+    case SF_FORMAT_RF64: text = "RF64 WAV"; break;
     case SF_FORMAT_FLAC: text = "FLAC"; break;
     case SF_FORMAT_AIFF: text = "AIFF"; break;
     default: text = "sound file"; break;

@@ -1,11 +1,11 @@
 #include "PartialFile.hpp"
 
+#include "Interruption.hpp"
+
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,25 +13,12 @@ namespace quorvel::render {
 
 namespace {
 
-// The one temporary file the signal handler removes; a plain array, since a handler may
-// only call async-signal-safe functions such as unlink.
-char gPendingPath[PATH_MAX + 64] = {};
-
-void removePendingAndExit(const int signalNumber)
-{
-    if (gPendingPath[0] != '\0')
-        ::unlink(gPendingPath);
-    ::_exit(128 + signalNumber);
-}
-
-void watchSignals(const bool on)
-{
-    struct sigaction action = {};
-    action.sa_handler = on ? removePendingAndExit : SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-        sigaction(signalNumber, &action, nullptr);
-}
+// The same limit the system applies when it resolves a path.
+constexpr int kMostLinksFollowed = 40;
+// Fixed and short: it must fit wherever the output's own name fits, whatever that name's
+// length.
+constexpr const char* kTemporaryName = ".hestran-XXXXXX.partial";
+constexpr int kTemporarySuffixLength = 8;  // ".partial"
 
 std::string folderOf(const std::string& path)
 {
@@ -43,12 +30,6 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -56,10 +37,57 @@ mode_t currentUmask()
     return mask;
 }
 
+struct CreateContext
+{
+    std::string pattern;
+    int descriptor = -1;
+    int cause = 0;
+};
+
+bool createTemporary(char* const path, const unsigned capacity, void* const opaque)
+{
+    CreateContext& context = *static_cast<CreateContext*>(opaque);
+    if (context.pattern.size() >= capacity)
+    {
+        context.cause = ENAMETOOLONG;
+        return false;
+    }
+    context.descriptor = ::mkstemps(context.pattern.data(), kTemporarySuffixLength);
+    context.cause = errno;
+    if (context.descriptor < 0)
+        return false;
+    std::memcpy(path, context.pattern.c_str(), context.pattern.size() + 1);
+    return true;
+}
+
 } // namespace
 
-PartialFile::PartialFile(std::string targetPath)
-    : fTargetPath(std::move(targetPath))
+bool followLinks(const std::string& path, std::string& target, std::string& error)
+{
+    target = path;
+    for (int step = 0; step < kMostLinksFollowed; ++step)
+    {
+        struct stat status = {};
+        if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return true;  // no such file yet, or the file at the end of the chain
+
+        std::string destination(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(target.c_str(), destination.data(), destination.size());
+        if (length < 0)
+        {
+            error = "cannot read the link " + target + ": " + std::strerror(errno);
+            return false;
+        }
+        destination.resize(static_cast<size_t>(length));
+        target = !destination.empty() && destination[0] == '/' ? destination
+                                                               : folderOf(target) + "/" + destination;
+    }
+    error = "cannot follow the link " + path + ": " + std::strerror(ELOOP);
+    return false;
+}
+
+PartialFile::PartialFile(std::string outputPath)
+    : fOutputPath(std::move(outputPath))
 {
 }
 
@@ -70,45 +98,32 @@ PartialFile::~PartialFile()
 
 bool PartialFile::create(std::string& error)
 {
+    if (!followLinks(fOutputPath, fTargetPath, error))
+        return false;
+
     const std::string folder = folderOf(fTargetPath);
-    std::string pattern = folder + "/." + nameOf(fTargetPath) + ".partial-XXXXXX";
-    if (pattern.size() >= sizeof(gPendingPath))
+    CreateContext context;
+    context.pattern = folder + "/" + kTemporaryName;
+    fPendingSlot = claimPendingFile(createTemporary, &context);
+    if (fPendingSlot < 0)
     {
-        error = "the output path is too long: " + fTargetPath;
+        error = "cannot create a file in the folder " + folder + ": " +
+                std::strerror(context.cause != 0 ? context.cause : EMFILE);
         return false;
     }
-
-    // Signals wait until the handler knows the name, or one arriving between the file's
-    // creation and the recording of its name would leave it behind.
-    sigset_t blocked, previous;
-    sigemptyset(&blocked);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-        sigaddset(&blocked, signalNumber);
-    ::sigprocmask(SIG_BLOCK, &blocked, &previous);
-    watchSignals(true);
-    const int descriptor = ::mkstemp(pattern.data());
-    const int cause = errno;
-    if (descriptor >= 0)
-        std::snprintf(gPendingPath, sizeof(gPendingPath), "%s", pattern.c_str());
-    else
-        watchSignals(false);
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-
-    if (descriptor < 0)
-    {
-        error = "cannot create a file in the folder " + folder + ": " + std::strerror(cause);
-        return false;
-    }
-    fTemporaryPath = pattern;
-    fDescriptor = descriptor;
+    fTemporaryPath = context.pattern;
+    fDescriptor = context.descriptor;
     return true;
 }
 
-int PartialFile::releaseDescriptor() noexcept
+bool PartialFile::makeDurable(std::string& error)
 {
-    const int descriptor = fDescriptor;
-    fDescriptor = -1;
-    return descriptor;
+    if (::fsync(fDescriptor) != 0)
+    {
+        error = "writing " + fOutputPath + " failed: " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool PartialFile::commit(std::string& error)
@@ -125,15 +140,29 @@ bool PartialFile::commit(std::string& error)
     const mode_t mode = ::stat(fTargetPath.c_str(), &existing) == 0
                             ? (existing.st_mode & 07777)
                             : (0666 & ~currentUmask());
-    if (::chmod(fTemporaryPath.c_str(), mode) != 0 ||
-        ::rename(fTemporaryPath.c_str(), fTargetPath.c_str()) != 0)
+    if (::fchmod(fDescriptor, mode) != 0 || ::rename(fTemporaryPath.c_str(), fTargetPath.c_str()) != 0)
     {
         error = "cannot put the output in place as " + fTargetPath + ": " + std::strerror(errno);
         return false;
     }
     fTemporaryPath.clear();
-    gPendingPath[0] = '\0';
-    watchSignals(false);
+    releasePendingFile(fPendingSlot);
+    fPendingSlot = -1;
+    ::close(fDescriptor);
+    fDescriptor = -1;
+
+    // The new name is durable only once its folder is. Some file systems cannot sync a
+    // folder at all (EINVAL); only a failed write to the disk is worth reporting.
+    const int folder = ::open(folderOf(fTargetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool failed = folder >= 0 && ::fsync(folder) != 0 && errno == EIO;
+    const int cause = errno;
+    if (folder >= 0)
+        ::close(folder);
+    if (failed)
+    {
+        error = "cannot make the new name of " + fTargetPath + " durable: " + std::strerror(cause);
+        return false;
+    }
     return true;
 }
 
@@ -148,9 +177,9 @@ void PartialFile::discard() noexcept
     {
         ::unlink(fTemporaryPath.c_str());
         fTemporaryPath.clear();
-        gPendingPath[0] = '\0';
-        watchSignals(false);
     }
+    releasePendingFile(fPendingSlot);
+    fPendingSlot = -1;
 }
 
 } // namespace quorvel::render

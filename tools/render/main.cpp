@@ -5,11 +5,16 @@
 #include "CommandLine.hpp"
 #include "DemoBeat.hpp"
 #include "FrameStreams.hpp"
+#include "InputLength.hpp"
+#include "Interruption.hpp"
 #include "OfflineHost.hpp"
 #include "OutputFormat.hpp"
+#include "OutputSoundFile.hpp"
 #include "ParamSpecs.hpp"
 #include "PartialFile.hpp"
+#include "PresetSettings.hpp"
 #include "ProgressBar.hpp"
+#include "ReadBack.hpp"
 #include "SoundFile.hpp"
 
 #include <sndfile.h>
@@ -45,8 +50,11 @@ bool isSameFile(const std::string& first, const std::string& second)
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void applySettings(OfflineHost& host, const RenderRequest& request)
+void applySettings(OfflineHost& host, const RenderRequest& request, const PresetSettings* preset)
 {
+    std::string ignored;  // the block was read once already when the preset was loaded
+    if (preset != nullptr)
+        applyPreset(host, *preset, request.presetPath, ignored);
     if (request.program)
         host.loadProgram(*request.program);
     for (const ParameterSetting& setting : request.settings)
@@ -56,14 +64,15 @@ void applySettings(OfflineHost& host, const RenderRequest& request)
 // Normally the settings are in force from the first sample. A live host (and so a DAW's
 // own export) activates first and sends the values with the first block, which the engine
 // then glides to; --glide reproduces that, sample for sample.
-void setUpHost(OfflineHost& host, const RenderRequest& request, const uint32_t channels)
+void setUpHost(OfflineHost& host, const RenderRequest& request, const PresetSettings* preset,
+               const uint32_t channels)
 {
     host.setChannels(channels);
     if (!request.glide)
-        applySettings(host, request);
+        applySettings(host, request, preset);
     host.activate();
     if (request.glide)
-        applySettings(host, request);
+        applySettings(host, request, preset);
 }
 
 void printReport(const RenderRequest& request, const int format, const int sampleRate,
@@ -99,19 +108,24 @@ int main(const int argc, const char* const* argv)
         break;
     }
     const RenderRequest& request = commandLine.request;
+    watchInterruptions();
 
     const std::optional<int> container = containerForPath(request.outputPath);
     if (!container)
         return fail(kExitUsage, "cannot tell the output format from the name " + request.outputPath +
-                                    ": use .wav, .flac, .aif or .aiff");
+                                    ": use .wav, .flac, .aif, .aiff or .aifc");
     if (request.floatOutput && *container != SF_FORMAT_WAV)
         return fail(kExitUsage, "--float writes 32-bit float WAV: give the output a .wav name");
     if (!request.demo && isSameFile(request.inputPath, request.outputPath))
         return fail(kExitUsage, "the output " + request.outputPath +
                                     " is the input file; refusing to overwrite it");
 
-    // The source: a file, or the demo beat rendered into memory.
     std::string error;
+    PresetSettings preset;
+    if (!request.presetPath.empty() && !loadPreset(request.presetPath, preset, error))
+        return fail(kExitFailure, error);
+
+    // The source: a file, or the demo beat rendered into memory.
     SoundFileHandle input;
     SF_INFO inputInfo = {};
     std::vector<float> demoSamples;
@@ -135,45 +149,61 @@ int main(const int argc, const char* const* argv)
             return fail(kExitFailure, request.inputPath + " has a sample rate of " +
                                           std::to_string(inputInfo.samplerate) +
                                           " Hz; the supported rates are 8000 to 384000 Hz");
+        const InputLength length = measureInput(request.inputPath, inputInfo);
+        if (length.held < length.promised)
+            return fail(kExitFailure, endsEarlyMessage(request.inputPath, length.promised, length.held,
+                                                       inputInfo.samplerate));
     }
     const uint32_t channels = static_cast<uint32_t>(inputInfo.channels);
+    const uint64_t promisedFrames = static_cast<uint64_t>(std::max<sf_count_t>(inputInfo.frames, 0));
 
-    const int outputFormat = chooseOutputFormat(*container, inputInfo.format, request.floatOutput,
-                                                inputInfo.samplerate, inputInfo.channels);
-    if (outputFormat == 0)
+    const int outputFormat = sizedFormat(chooseOutputFormat(*container, inputInfo.format, request.floatOutput,
+                                                            inputInfo.samplerate, inputInfo.channels),
+                                         inputInfo.channels, promisedFrames);
+    if ((outputFormat & SF_FORMAT_TYPEMASK) == 0)
         return fail(kExitFailure, "cannot write " + request.outputPath + " at " +
                                       std::to_string(inputInfo.samplerate) + " Hz with " +
                                       std::to_string(channels) + " channels in that format");
+    const std::string tooLarge = sizeProblem(outputFormat, inputInfo.channels, promisedFrames,
+                                             request.outputPath);
+    if (!tooLarge.empty())
+        return fail(kExitFailure, tooLarge);
 
     OfflineHost host(inputInfo.samplerate, request.blockFrames);
-    setUpHost(host, request, channels);
+    setUpHost(host, request, request.presetPath.empty() ? nullptr : &preset, channels);
 
     PartialFile partial(request.outputPath);
     if (!partial.create(error))
         return fail(kExitFailure, error);
-    SoundFileHandle output = openForWriting(partial.releaseDescriptor(), outputFormat,
-                                            inputInfo.samplerate, inputInfo.channels,
-                                            request.outputPath, error);
-    if (!output)
+    OutputSoundFile output(partial.descriptor(), request.outputPath);
+    if (!output.open(outputFormat, inputInfo.samplerate, inputInfo.channels, error))
         return fail(kExitFailure, error);
+    output.copyStrings(input.get());
 
-    SoundFileSource fileSource(input.get());
+    const std::string sourceName = request.demo ? std::string("the demo beat") : request.inputPath;
+    SoundFileSource fileSource(input.get(), sourceName);
     MemorySource memorySource(demoSamples, channels);
     FrameSource& source = request.demo ? static_cast<FrameSource&>(memorySource) : fileSource;
-    SoundFileSink sink(output.get());
-    ProgressBar progress(static_cast<uint64_t>(std::max<sf_count_t>(inputInfo.frames, 0)),
-                         inputInfo.samplerate);
+    ProgressBar progress(promisedFrames, inputInfo.samplerate);
 
     RenderReport report;
-    if (!renderBlocks(host, source, sink, request.blockFrames, progress, report, error))
+    if (!renderBlocks(host, source, output, request.blockFrames, progress, report, error))
     {
         progress.finish();
-        const std::string what = request.demo ? request.outputPath : request.inputPath;
-        return fail(kExitFailure, error + " (" + what + ")");
+        return fail(kExitFailure, error);
     }
-    if (!finishWriting(output, request.outputPath, error) || !partial.commit(error))
+    if (report.frames < promisedFrames)
+        return fail(kExitFailure, endsEarlyMessage(sourceName, promisedFrames, report.frames,
+                                                   inputInfo.samplerate));
+
+    // Nothing replaces the old file until the new one is on the disk and reads back whole.
+    int formatWritten = outputFormat;
+    const WrittenFile expected = {outputFormat, inputInfo.samplerate, inputInfo.channels, report.frames};
+    if (!output.close(error) || !partial.makeDurable(error) ||
+        !readBack(partial.descriptor(), expected, request.outputPath, formatWritten, error) ||
+        !partial.commit(error))
         return fail(kExitFailure, error);
 
-    printReport(request, outputFormat, inputInfo.samplerate, channels, report);
+    printReport(request, formatWritten, inputInfo.samplerate, channels, report);
     return kExitSuccess;
 }
