@@ -11,9 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -120,15 +126,30 @@ bool fileExists(const std::string& path)
 
 namespace {
 
-int spawnRender(const std::vector<std::string>& arguments, const std::string& outPath,
-                const std::string& errPath)
+// No render in these tests takes more than a few seconds; a hung one is killed.
+constexpr auto kLongestRender = std::chrono::seconds(120);
+
+std::vector<std::string> commandWords(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> words = {HESTRAN_RENDER_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+std::vector<char*> argumentVector(std::vector<std::string>& words)
+{
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+int spawnRender(const std::vector<std::string>& arguments, const std::string& outPath,
+                const std::string& errPath)
+{
+    std::vector<std::string> words = commandWords(arguments);
+    std::vector<char*> argv = argumentVector(words);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -155,10 +176,132 @@ int startRender(const std::vector<std::string>& arguments)
 
 int waitForRender(const int processId)
 {
-    int status = 0;
-    if (processId < 0 || ::waitpid(processId, &status, 0) != processId)
+    if (processId < 0)
         return -1;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kLongestRender;
+    for (;;)
+    {
+        const pid_t ended = ::waitpid(processId, &status, WNOHANG);
+        if (ended == processId)
+            break;
+        if (ended < 0)
+            return -1;
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            ADD_FAILURE() << "the render did not end within its time; killed";
+            ::kill(processId, SIGKILL);
+            ::waitpid(processId, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+RunResult runRenderWithFileSizeLimit(const std::vector<std::string>& arguments, const uint64_t fileSizeLimit)
+{
+    TempFolder streams;
+    const std::string outPath = streams.path("stdout");
+    const std::string errPath = streams.path("stderr");
+    std::vector<std::string> words = commandWords(arguments);
+    std::vector<char*> argv = argumentVector(words);
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        // Only async-signal-safe calls between fork and exec.
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    RunResult result;
+    if (child < 0)
+    {
+        ADD_FAILURE() << "cannot fork";
+        return result;
+    }
+    result.exitCode = waitForRender(child);
+    result.out = readBytes(outPath);
+    result.err = readBytes(errPath);
+    return result;
+}
+
+RunResult runRenderOnTerminal(const std::vector<std::string>& arguments, const unsigned short columns,
+                              const int interruptSignal)
+{
+    RunResult result;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    {
+        ADD_FAILURE() << "cannot open a pseudo-terminal";
+        return result;
+    }
+    const std::string slavePath = ::ptsname(master);
+    struct winsize size = {};
+    size.ws_col = columns;
+    size.ws_row = 24;
+    ::ioctl(master, TIOCSWINSZ, &size);
+
+    std::vector<std::string> words = commandWords(arguments);
+    std::vector<char*> argv = argumentVector(words);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, slavePath.c_str(), O_RDWR | O_NOCTTY, 0);
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+    {
+        ::close(master);
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return result;
+    }
+
+    // The terminal must be drained while the program runs, or its writes block.
+    const auto deadline = std::chrono::steady_clock::now() + kLongestRender;
+    bool interrupted = false;
+    int status = 0;
+    bool ended = false;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        struct pollfd ready = {master, POLLIN, 0};
+        if (::poll(&ready, 1, 5) > 0 && (ready.revents & POLLIN) != 0)
+        {
+            char buffer[4096];
+            const ssize_t got = ::read(master, buffer, sizeof(buffer));
+            if (got > 0)
+            {
+                result.err.append(buffer, static_cast<size_t>(got));
+                continue;  // drain everything before looking at the child again
+            }
+        }
+        if (interruptSignal != 0 && !interrupted && result.err.find("Rendering") != std::string::npos)
+        {
+            ::kill(child, interruptSignal);
+            interrupted = true;
+        }
+        if (ended)
+            break;
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+    }
+    if (!ended)
+    {
+        ADD_FAILURE() << "the render did not end within its time; killed";
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    else
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ::close(master);
+    return result;
 }
 
 RunResult runRender(const std::vector<std::string>& arguments)
@@ -208,6 +351,25 @@ std::vector<float> renderDirectly(const std::vector<float>& interleaved, const u
         }
     }
     return result;
+}
+
+std::vector<std::pair<int, std::string>> readStrings(const std::string& path)
+{
+    std::vector<std::pair<int, std::string>> strings;
+    SF_INFO info = {};
+    SNDFILE* const file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
+        return strings;
+    }
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind)
+    {
+        if (const char* const text = sf_get_string(file, kind))
+            strings.emplace_back(kind, text);
+    }
+    sf_close(file);
+    return strings;
 }
 
 float largestMagnitude(const std::vector<float>& samples)

@@ -57,9 +57,20 @@ struct RunResult
 // Runs the built program with these arguments (no shell), capturing its two streams.
 RunResult runRender(const std::vector<std::string>& arguments);
 
+// The same in a child whose files may grow to at most fileSizeLimit bytes (RLIMIT_FSIZE):
+// a full disk without root and without a disk.
+RunResult runRenderWithFileSizeLimit(const std::vector<std::string>& arguments, uint64_t fileSizeLimit);
+
+// The program with its standard error on a pseudo-terminal of the given width, as a person
+// at a terminal runs it. With interruptSignal, that signal is sent once the progress bar
+// shows. err is every byte the terminal received.
+RunResult runRenderOnTerminal(const std::vector<std::string>& arguments, unsigned short columns,
+                              int interruptSignal = 0);
+
 // Starts the program with both streams going to /dev/null; returns its process id or -1.
 int startRender(const std::vector<std::string>& arguments);
-// Waits for it; the exit code, or 128 + the signal that ended it.
+// Waits for it, at most two minutes (then it is killed); the exit code, or 128 + the
+// signal that ended it.
 int waitForRender(int processId);
 
 struct Setting
@@ -73,6 +84,9 @@ struct Setting
 std::vector<float> renderDirectly(const std::vector<float>& interleaved, uint32_t channels,
                                   int sampleRate, uint32_t blockFrames, int program,
                                   const std::vector<Setting>& settings);
+
+// Text metadata as libsndfile reads it back, one entry per SF_STR_* kind it holds.
+std::vector<std::pair<int, std::string>> readStrings(const std::string& path);
 
 float largestMagnitude(const std::vector<float>& samples);
 

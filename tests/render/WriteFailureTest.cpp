@@ -1,0 +1,110 @@
+// A render whose output cannot be written whole (a full disk, here a file-size limit) is a
+// failure: exit 1, a message naming the output and the system's reason, no partial file,
+// and the old output keeps its bytes. And the check that stands between a written file and
+// the rename: libsndfile must read it back whole.
+#include "ReadBack.hpp"
+#include "RenderTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <ostream>
+#include <unistd.h>
+
+using namespace quorvel;
+using namespace quorvel::rendertest;
+
+namespace {
+
+constexpr const char* kOldOutputBytes = "an earlier render that must survive";
+
+struct LimitCase
+{
+    const char* label;
+    const char* outputName;
+};
+
+void PrintTo(const LimitCase& limit, std::ostream* stream)
+{
+    *stream << limit.label;
+}
+
+class RenderWriteFailure : public ::testing::TestWithParam<LimitCase>
+{
+};
+
+TEST_P(RenderWriteFailure, IsReportedWithTheOutputsNameAndReasonAndKeepsTheOldFile)
+{
+    const LimitCase& limit = GetParam();
+    TempFolder folder;
+    const int rate = 48000;
+    writeSound(folder.path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2, makeTestSignal(10 * rate, 2, rate));
+    const std::string out = folder.path(limit.outputName);
+    writeBytes(out, kOldOutputBytes);
+
+    // Every format needs well over 1 MB for 10 s of this signal.
+    const RunResult run = runRenderWithFileSizeLimit({folder.path("in.wav"), out}, 256 * 1024);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("writing " + out + " failed: File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("in.wav"), std::string::npos) << "the input is not what failed: " << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(readBytes(out), kOldOutputBytes);
+    EXPECT_EQ(folder.partialFiles(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, RenderWriteFailure,
+    ::testing::Values(LimitCase{"Flac", "out.flac"}, LimitCase{"Wav", "out.wav"}, LimitCase{"Aiff", "out.aiff"}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.label); });
+
+// A FLAC file whose header promises what its data does not hold, and headers that say
+// something else than what was rendered: each is refused, and only the whole file passes.
+TEST(RenderReadBack, FindsShortAndWrongFiles)
+{
+    TempFolder folder;
+    const int rate = 44100;
+    const std::string flac = folder.path("whole.flac");
+    writeSound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, rate, 2, makeTestSignal(rate, 2, rate));
+    const std::string whole = readBytes(flac);
+    const std::string cut = folder.path("cut.flac");
+    writeBytes(cut, whole.substr(0, whole.size() / 2));
+
+    struct Check
+    {
+        const char* label;
+        std::string path;
+        render::WrittenFile expected;
+        const char* problem;  // nullptr: passes
+    };
+    const render::WrittenFile right = {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, rate, 2, uint64_t(rate)};
+    const Check checks[] = {
+        {"whole", flac, right, nullptr},
+        {"cut data", cut, right, "its last frame cannot be read back"},
+        {"one frame more rendered", flac, {right.format, rate, 2, uint64_t(rate) + 1}, "it holds 44100 of the 44101 frames"},
+        {"other rate", flac, {right.format, 48000, 2, uint64_t(rate)}, "with 2 channels at 44100 Hz"},
+        {"other format", flac, {SF_FORMAT_FLAC | SF_FORMAT_PCM_24, rate, 2, uint64_t(rate)},
+         "reads back as FLAC 16-bit instead of FLAC 24-bit"},
+        {"not a sound file", folder.path("text.flac"), right, "cannot be read back"},
+    };
+    writeBytes(folder.path("text.flac"), "not a sound file at all");
+
+    for (const Check& check : checks)
+    {
+        const int descriptor = ::open(check.path.c_str(), O_RDONLY);
+        ASSERT_GE(descriptor, 0) << check.label;
+        int found = 0;
+        std::string error;
+        const bool passed = render::readBack(descriptor, check.expected, "OUT.flac", found, error);
+        ::close(descriptor);
+        if (check.problem == nullptr)
+            EXPECT_TRUE(passed) << check.label << ": " << error;
+        else
+        {
+            EXPECT_FALSE(passed) << check.label;
+            EXPECT_EQ(error.rfind("writing OUT.flac failed: ", 0), 0u) << check.label << ": " << error;
+            EXPECT_NE(error.find(check.problem), std::string::npos) << check.label << ": " << error;
+        }
+    }
+}
+
+} // namespace
