@@ -10,9 +10,11 @@
 // every edit to WORK_FOLDER/edits as it arrives, sets the bypass when WORK_FOLDER/set-bypass
 // appears (answering in WORK_FOLDER/bypass-set), and closes the view when WORK_FOLDER/close
 // appears. Then it opens and closes the view CYCLES more times and fails when the process's
-// handles or windows grow from one opening to the next, or its memory by more than
-// ALLOWED_KIB per opening. It prints what it
-// recorded and exits with 0 only when everything was released.
+// handles or windows grow from one opening to the next, its memory by more than
+// ALLOWED_KIB per opening, or an OpenGL context made for a view is not deleted when it
+// closes (GlContextCount.hpp). It prints what it recorded and exits with 0 only when
+// everything was released.
+#include "GlContextCount.hpp"
 #include "TestHost.hpp"
 
 #include "travesty/view.h"
@@ -354,6 +356,14 @@ int run(const char* modulePath, int cycles, size_t allowedBytes)
         std::printf("%s\n", module.error().c_str());
         return 1;
     }
+    HMODULE moduleHandle = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(module.symbol("GetPluginFactory")), &moduleHandle)
+        || !countGlContextsOf(moduleHandle))
+    {
+        std::printf("the module imports no wglCreateContext, wglDeleteContext and wglGetProcAddress to count\n");
+        return 1;
+    }
     auto** controller = module.create<v3_edit_controller>(kControllerClass, v3_edit_controller_iid);
     if (controller == nullptr || v3_cpp_obj_initialize(controller, nullptr) != V3_OK)
     {
@@ -394,6 +404,16 @@ int run(const char* modulePath, int cycles, size_t allowedBytes)
             std::printf("memory grows by more than %zu KiB per opening\n", allowedBytes / 1024);
             ok = false;
         }
+    }
+    // Every view is closed now: each OpenGL context made for one is deleted.
+    const GlContextCount contexts = glContextCount();
+    std::printf("OpenGL contexts over %d openings: %ld made, %ld deleted (wglCreateContextAttribsARB asked for %ld "
+                "times, offered %ld)\n",
+                cycles + 1, contexts.made, contexts.deleted, contexts.attribsAsked, contexts.attribsOffered);
+    if (contexts.made == 0 || contexts.made != contexts.deleted)
+    {
+        std::printf("the closed views left %ld OpenGL contexts undeleted\n", contexts.made - contexts.deleted);
+        ok = false;
     }
 
     v3_cpp_obj(controller)->set_component_handler(controller, nullptr);
