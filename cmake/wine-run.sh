@@ -6,6 +6,8 @@
 # WINEPREFIX may be set by the caller; otherwise it is "wine-prefix" in the nearest folder
 # above the current one that holds CMakeCache.txt (ctest runs tests inside the build folder).
 # WINE_RUN_DISPLAY=:N gives the program that X display; otherwise it runs without one.
+# WINE_RUN_TIMEOUT (seconds, default 900) bounds the program: then it gets SIGTERM, and
+# SIGKILL 10 s later, and the run fails with 124.
 if [ $# -lt 1 ]; then
   echo "usage: wine-run.sh PROGRAM.exe [ARGUMENTS...]" >&2
   exit 2
@@ -44,15 +46,23 @@ fi
 # The first start creates the prefix (about ten seconds); tests started in parallel must not
 # all do it at once. "wine-run.sh --prepare" does only this, so that a build can do it before
 # any test runs under a time limit.
+# Every step is bounded: a wine that hangs must fail the test, not stop the whole run.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   (
-    flock 9
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      "$wine" wineboot.exe --init </dev/null >/dev/null 2>&1
-      "$server" -w
+    if ! flock -w 300 9; then
+      echo "wine-run.sh: another run kept $WINEPREFIX.lock for 300 s" >&2
+      exit 1
     fi
-  ) 9>"$WINEPREFIX.lock"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      timeout --kill-after=10 180 "$wine" wineboot.exe --init </dev/null >/dev/null 2>&1
+      # The prefix is written when its server ends; one that stays up is killed.
+      if ! timeout 60 "$server" -w; then
+        echo "wine-run.sh: the wine server of the new prefix did not end within 60 s; killed" >&2
+        "$server" -k </dev/null >/dev/null 2>&1 || true
+      fi
+    fi
+  ) 9>"$WINEPREFIX.lock" || exit 1
 fi
 [ "$1" = "--prepare" ] && exit 0
 
@@ -66,8 +76,12 @@ fi
 output=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
 errors=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
 trap 'rm -f "$output" "$errors"' EXIT
-"$wine" "$@" >"$output" 2>"$errors"
+timeout --kill-after=10 "${WINE_RUN_TIMEOUT:-900}" "$wine" "$@" >"$output" 2>"$errors"
 code=$?
+if [ $code -eq 124 ] || [ $code -eq 137 ]; then
+  echo "wine-run.sh: $1 did not end within ${WINE_RUN_TIMEOUT:-900} s; stopped" >&2
+  code=124
+fi
 cat "$output"
 cat "$errors" >&2
 # A program that crashes leaves its buffered output unwritten; say at least how it ended.

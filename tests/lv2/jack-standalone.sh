@@ -7,13 +7,14 @@ for tool in jackd jack_lsp jack_wait; do
     command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 
+source "$(dirname "${BASH_SOURCE[0]}")/stop-process.sh"
+
 work=$(mktemp -d)
 server="hestran-standalone-$$"
 cleanup() {
     # The program and its X server run in a process group of their own.
-    [ -n "${app_pid:-}" ] && kill -- "-$app_pid" 2>/dev/null || true
-    [ -n "${jackd_pid:-}" ] && kill "$jackd_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
+    [ -n "${app_pid:-}" ] && stop_process "-$app_pid"
+    stop_process "${jackd_pid:-}"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,7 +34,7 @@ app_pid=$!
 
 ports=""
 for _ in $(seq 100); do
-    ports=$(jack_lsp 2>/dev/null | grep -E '^Quorvel Hestran:audio_(in|out)_[12]$' || true)
+    ports=$(timeout -k 2 5 jack_lsp 2>/dev/null | grep -E '^Quorvel Hestran:audio_(in|out)_[12]$' || true)
     [ "$(printf '%s\n' "$ports" | grep -c .)" -ge 4 ] && break
     sleep 0.1
 done

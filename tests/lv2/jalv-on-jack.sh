@@ -8,13 +8,16 @@ for tool in jackd jalv jack_metro jack_connect jack_wait; do
     command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 
+source "$(dirname "${BASH_SOURCE[0]}")/stop-process.sh"
+
 work=$(mktemp -d)
 server="hestran-test-$$"
+# Clients first, then their server; each gets a grace period, then SIGKILL.
 cleanup() {
-    [ -n "${jalv_pid:-}" ] && kill "$jalv_pid" 2>/dev/null || true
-    [ -n "${metro_pid:-}" ] && kill "$metro_pid" 2>/dev/null || true
-    [ -n "${jackd_pid:-}" ] && kill "$jackd_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
+    exec 3>&-
+    stop_process "${jalv_pid:-}"
+    stop_process "${metro_pid:-}"
+    stop_process "${jackd_pid:-}"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,7 +40,7 @@ exec 3>"$work/commands"
 
 connected=no
 for _ in $(seq 50); do
-    if jack_connect metro:60_bpm "Quorvel Hestran:lv2_audio_in_1" 2>/dev/null; then connected=yes; break; fi
+    if timeout -k 2 5 jack_connect metro:60_bpm "Quorvel Hestran:lv2_audio_in_1" 2>/dev/null; then connected=yes; break; fi
     sleep 0.1
 done
 [ "$connected" = yes ] || { cat "$work/jalv.log"; echo "FAILED: could not connect the click to the plug-in"; exit 1; }
@@ -47,7 +50,8 @@ echo monitors >&3
 sleep 0.5
 echo quit >&3
 exec 3>&-
-wait "$jalv_pid" || true
+wait_for_exit "$jalv_pid" 10 || echo "note: jalv did not quit within 10 s"
+stop_process "$jalv_pid"
 jalv_pid=
 
 cat "$work/jalv.log"

@@ -1,6 +1,9 @@
 #include "XvfbServer.hpp"
 
+#include "StopChild.hpp"
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -29,18 +32,29 @@ void XvfbServer::SetUp()
     }
     close(pipeFds[1]);
 
-    // Xvfb writes its display number once it accepts clients.
+    // Xvfb writes its display number once it accepts clients; 10 s in all for that.
     std::string number;
+    bool complete = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     pollfd readable = {pipeFds[0], POLLIN, 0};
-    while (poll(&readable, 1, 10000) > 0)
+    while (!complete)
     {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         char c;
-        if (read(pipeFds[0], &c, 1) != 1 || c == '\n')
+        if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0
+            || read(pipeFds[0], &c, 1) != 1)
             break;
-        number += c;
+        if (c == '\n')
+            complete = true;
+        else
+            number += c;
     }
     close(pipeFds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start (package xvfb)";
+    if (!complete || number.empty())
+    {
+        TearDown();
+        FAIL() << "Xvfb did not start within 10 s (package xvfb)";
+    }
 
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -50,9 +64,7 @@ void XvfbServer::TearDown()
 {
     if (fPid <= 0)
         return;
-    kill(fPid, SIGTERM);
-    int status = 0;
-    waitpid(fPid, &status, 0);
+    stopChild(fPid, fPid, std::chrono::seconds(5));
     fPid = -1;
 }
 

@@ -12,6 +12,8 @@
 //
 // Exits with 0 when everything holds, 77 (after a line starting "skipped:") when Xvfb or
 // wine is missing, 1 with the reasons otherwise.
+#include "StopChild.hpp"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -120,8 +122,7 @@ struct Child
     {
         if (pid > 0 && !poll())
         {
-            kill(-pid, SIGTERM);
-            waitpid(pid, &status, 0);
+            status = quorvel::test::stopChild(pid, -pid, std::chrono::seconds(5));
             ended = true;
         }
     }
@@ -464,8 +465,10 @@ void stopWineServer(const std::string& prefix)
             execl(server, server, "-k", static_cast<char*>(nullptr));
             _exit(127);
         }
+        // A server that does not go within 30 s is not waited for any longer.
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (pid > 0 && !quorvel::test::waitForChild(pid, std::chrono::seconds(30), status))
+            quorvel::test::stopChild(pid, pid, std::chrono::seconds(1));
         return;
     }
 }
