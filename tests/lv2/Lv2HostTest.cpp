@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -22,10 +23,25 @@ struct CommandResult
     std::string output;
 };
 
+// How long one host command may take before it and what it started get SIGTERM, and
+// SIGKILL 5 s later: a host that hangs fails its test instead of holding up the run.
+constexpr int kCommandLimitSeconds = 120;
+constexpr int kTimedOut = 124;
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 CommandResult runCommand(const std::string& command)
 {
     CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    const std::string bounded = "timeout --kill-after=5 " + std::to_string(kCommandLimitSeconds) + " sh -c "
+                                + shellQuoted(command + " 2>&1");
+    FILE* pipe = popen(bounded.c_str(), "r");
     if (pipe == nullptr)
         return result;
     std::array<char, 4096> chunk;
@@ -34,6 +50,8 @@ CommandResult runCommand(const std::string& command)
         result.output.append(chunk.data(), n);
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (result.exitCode == kTimedOut || result.exitCode == 128 + SIGKILL)
+        result.output += "\n(stopped: it did not end within " + std::to_string(kCommandLimitSeconds) + " s)\n";
     return result;
 }
 
