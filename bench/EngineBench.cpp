@@ -1,24 +1,33 @@
 // The engine's speed on one core: frames per second and the real-time factor at 48 kHz for
-// one stereo instance, in blocks of 512 frames.
+// one stereo instance, the fast engine and the reference chain it must equal
+// (tests/dsp/reference) in the same run, in blocks of 512 and of 32 frames; the ratios of
+// the two are printed at the end.
 //
-//   music      the demo beat at the default settings
-//   worst      every amount and improve at 100, the beat 12 dB hotter so the peak control
+//   Music      the demo beat at the default settings
+//   Worst      every amount and improve at 100, the beat 12 dB hotter so the peak control
 //              works on nearly every frame
-//   silence    digital silence long after a loud burst, when every decaying state would sit
+//   Silence    digital silence long after a loud burst, when every decaying state would sit
 //              in the subnormal range without the engine's flush
 #include "DemoBeat.hpp"
 #include "Engine.hpp"
+#include "ReferenceProcess.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace quorvel;
 
-constexpr uint32_t kBlock = 512;
 constexpr double kRate = 48000.0;
+constexpr size_t kSilenceStart = 48000 * 31;
+
+using ProcessFunction = void (*)(EngineState&, const float* const*, float* const*, uint32_t, uint32_t) noexcept;
 
 struct Planar
 {
@@ -37,49 +46,6 @@ Planar demoBeat(float gain)
     return p;
 }
 
-void runBlocks(EngineState& engine, const Planar& input, Planar& output, size_t& position)
-{
-    if (position + kBlock > input.left.size())
-        position = 0;
-    const float* ins[2] = {input.left.data() + position, input.right.data() + position};
-    float* outs[2] = {output.left.data(), output.right.data()};
-    engine.meterInPeak = engine.meterOutPeak = engine.meterPeakGr = engine.meterLowGr = 0.0f;
-    process(engine, ins, outs, kBlock, 2);
-    position += kBlock;
-}
-
-void reportRate(benchmark::State& state)
-{
-    const double frames = static_cast<double>(state.iterations()) * kBlock;
-    state.SetItemsProcessed(static_cast<int64_t>(frames));
-    state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
-}
-
-void benchProcess(benchmark::State& state, const EngineParams& params, const Planar& input, size_t preRoll)
-{
-    EngineState engine;
-    engine.target = params;
-    prepare(engine, kRate);
-    Planar output{std::vector<float>(kBlock), std::vector<float>(kBlock)};
-    size_t position = 0;
-    for (size_t i = 0; i < preRoll; ++i)
-        runBlocks(engine, input, output, position);
-
-    for (auto _ : state)
-    {
-        runBlocks(engine, input, output, position);
-        benchmark::DoNotOptimize(output.left.data());
-        benchmark::ClobberMemory();
-    }
-    reportRate(state);
-}
-
-void BM_Music(benchmark::State& state)
-{
-    static const Planar beat = demoBeat(1.0f);
-    benchProcess(state, EngineParams{}, beat, 0);
-}
-
 EngineParams fullTreatment()
 {
     EngineParams p;
@@ -87,16 +53,22 @@ EngineParams fullTreatment()
     return p;
 }
 
-void BM_Worst(benchmark::State& state)
+const Planar& music()
 {
-    static const Planar hot = demoBeat(3.98f);
-    benchProcess(state, fullTreatment(), hot, 0);
+    static const Planar beat = demoBeat(1.0f);
+    return beat;
 }
 
-void BM_SilenceAfterBurst(benchmark::State& state)
+const Planar& hot()
 {
-    // One second of the hot beat, then 30 s of silence before timing starts: by then the
-    // 250 ms releases and the filter tails have decayed below the normal float range.
+    static const Planar beat = demoBeat(3.98f);
+    return beat;
+}
+
+// One second of the hot beat, then 40 s of silence; timing starts after 30 s of it, when
+// the 250 ms releases and the filter tails have decayed below the normal float range.
+const Planar& burstThenSilence()
+{
     static const Planar input = [] {
         Planar p = demoBeat(3.98f);
         p.left.resize(48000);
@@ -105,29 +77,100 @@ void BM_SilenceAfterBurst(benchmark::State& state)
         p.right.resize(48000 * 41, 0.0f);
         return p;
     }();
-    EngineState engine;
-    engine.target = fullTreatment();
-    prepare(engine, kRate);
-    Planar output{std::vector<float>(kBlock), std::vector<float>(kBlock)};
-    size_t position = 0;
-    while (position < 48000 * 31)
-        runBlocks(engine, input, output, position);
+    return input;
+}
 
+// Frames per second of the last run of each benchmark, for the ratios.
+std::map<std::string, double>& ratesByName()
+{
+    static std::map<std::string, double> rates;
+    return rates;
+}
+
+void runCase(benchmark::State& state, const std::string& name, ProcessFunction run, const EngineParams& params,
+             const Planar& input, uint32_t block, size_t restart)
+{
+    EngineState engine;
+    engine.target = params;
+    prepare(engine, kRate);
+    Planar output{std::vector<float>(block), std::vector<float>(block)};
+    size_t position = 0;
+    auto step = [&] {
+        if (position + block > input.left.size())
+            position = restart;
+        const float* ins[2] = {input.left.data() + position, input.right.data() + position};
+        float* outs[2] = {output.left.data(), output.right.data()};
+        engine.meterInPeak = engine.meterOutPeak = engine.meterPeakGr = engine.meterLowGr = 0.0f;
+        run(engine, ins, outs, block, 2);
+        position += block;
+    };
+    while (position < restart)
+        step();
+
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
-        if (position + kBlock > input.left.size())
-            position = 48000 * 31;  // stay in the silence
-        runBlocks(engine, input, output, position);
+        step();
         benchmark::DoNotOptimize(output.left.data());
         benchmark::ClobberMemory();
     }
-    reportRate(state);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double frames = static_cast<double>(state.iterations()) * block;
+    state.SetItemsProcessed(static_cast<int64_t>(frames));
+    state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+    if (seconds > 0.0)
+        ratesByName()[name] = frames / seconds;
 }
 
-BENCHMARK(BM_Music)->MinTime(2.0);
-BENCHMARK(BM_Worst)->MinTime(2.0);
-BENCHMARK(BM_SilenceAfterBurst)->MinTime(2.0);
+#define HESTRAN_ENGINE_CASE(Case, params, input, restart, block)                                             \
+    void BM_##Case##_##block##_Fast(benchmark::State& state)                                                 \
+    {                                                                                                        \
+        runCase(state, #Case "/" #block "/Fast", process, params, input, block, restart);                    \
+    }                                                                                                        \
+    void BM_##Case##_##block##_Reference(benchmark::State& state)                                            \
+    {                                                                                                        \
+        runCase(state, #Case "/" #block "/Reference", reference::referenceProcess, params, input, block,     \
+                restart);                                                                                    \
+    }                                                                                                        \
+    BENCHMARK(BM_##Case##_##block##_Fast)->MinTime(1.0);                                                     \
+    BENCHMARK(BM_##Case##_##block##_Reference)->MinTime(1.0)
+
+HESTRAN_ENGINE_CASE(Music, EngineParams{}, music(), 0, 512);
+HESTRAN_ENGINE_CASE(Worst, fullTreatment(), hot(), 0, 512);
+HESTRAN_ENGINE_CASE(Silence, fullTreatment(), burstThenSilence(), kSilenceStart, 512);
+HESTRAN_ENGINE_CASE(Music, EngineParams{}, music(), 0, 32);
+HESTRAN_ENGINE_CASE(Worst, fullTreatment(), hot(), 0, 32);
+HESTRAN_ENGINE_CASE(Silence, fullTreatment(), burstThenSilence(), kSilenceStart, 32);
+
+void printRatios()
+{
+    std::printf("\nfast engine against the reference chain (frames per second, same run):\n");
+    for (const auto& [name, rate] : ratesByName())
+    {
+        const std::string::size_type slash = name.rfind('/');
+        if (name.compare(slash + 1, std::string::npos, "Fast") != 0)
+            continue;
+        const std::string base = name.substr(0, slash);
+        const auto reference = ratesByName().find(base + "/Reference");
+        if (reference == ratesByName().end())
+            continue;
+        std::printf("  %-14s %6.1fx real time against %6.1fx: ratio %.2f\n", base.c_str(), rate / kRate,
+                    reference->second / kRate, rate / reference->second);
+    }
+    const auto silence = ratesByName().find("Silence/512/Fast");
+    const auto musicFast = ratesByName().find("Music/512/Fast");
+    if (silence != ratesByName().end() && musicFast != ratesByName().end())
+        std::printf("  silence after the burst against music, fast engine: %.2f\n", silence->second / musicFast->second);
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    printRatios();
+    return 0;
+}

@@ -2,6 +2,9 @@
 // character and presence, output gain, the -6 dBFS sample-peak control, mix and meters.
 #include "DenormalGuard.hpp"
 #include "Engine.hpp"
+#include "HyperbolicTangent.hpp"
+#include "Logarithm.hpp"
+#include "PowerOfTen.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +14,7 @@ namespace quorvel {
 namespace {
 
 // 10^x for a value that mostly repeats from one frame to the next (a settled gain, a
-// reduction at rest). Same result as calling pow every time; it only skips the repeats.
+// reduction at rest). Same result as computing it every time; it only skips the repeats.
 class Pow10
 {
 public:
@@ -20,7 +23,7 @@ public:
         if (!(exponent == fExponent))
         {
             fExponent = exponent;
-            fValue = std::pow(10.0f, exponent);
+            fValue = fastmath::powerOfTen(exponent);
         }
         return fValue;
     }
@@ -154,7 +157,7 @@ void process(EngineState& s, const float* const* const inputs, float* const* con
             float characterTerm = 0.0f;
             if (charAmount != 0.0f)
             {
-                const float sat = 0.5f * std::tanh(2.0f * lowBand[ch]);
+                const float sat = 0.5f * fastmath::hyperbolicTangent(2.0f * lowBand[ch]);
                 const float lowSat = charAmount * (sat - lowBand[ch]) + lowBand[ch];
                 characterTerm = (0.7f * charAmount) * (lowSat - lowBand[ch]);
             }
@@ -174,7 +177,7 @@ void process(EngineState& s, const float* const* const inputs, float* const* con
 
         // 16. linked sample-peak control at -6 dBFS: instant attack, 150 ms release
         const float wetPeak = std::max(std::fabs(wet[0]), std::fabs(wet[1]));
-        const float overDb = std::max(20.0f * std::log10(std::max(wetPeak, 3.16228e-5f)) + 6.0f, 0.0f);
+        const float overDb = std::max(20.0f * fastmath::logarithmTen(std::max(wetPeak, 3.16228e-5f)) + 6.0f, 0.0f);
         if (overDb > s.peakCutDb)
             s.peakCutDb = overDb;
         else

@@ -211,13 +211,43 @@ inline int runAll(int argc, char** argv)
 }
 
 } // namespace internal
+
+// The library's own main() in three calls, for benchmarks that print more after the run.
+inline int& savedArgc()
+{
+    static int argc = 0;
+    return argc;
+}
+
+inline char**& savedArgv()
+{
+    static char** argv = nullptr;
+    return argv;
+}
+
+inline void Initialize(int* argc, char** argv)
+{
+    savedArgc() = *argc;
+    savedArgv() = argv;
+}
+
+inline bool ReportUnrecognizedArguments(int, char**)
+{
+    return false;
+}
+
+inline void RunSpecifiedBenchmarks()
+{
+    internal::runAll(savedArgc(), savedArgv());
+}
+
 } // namespace benchmark
 
 #define HESTRAN_BENCHMARK_JOIN2(a, b) a##b
 #define HESTRAN_BENCHMARK_JOIN(a, b) HESTRAN_BENCHMARK_JOIN2(a, b)
 #define BENCHMARK(function)                                                                      \
     [[maybe_unused]] static ::benchmark::internal::Benchmark* HESTRAN_BENCHMARK_JOIN(            \
-        hestranBenchmark, __LINE__) = ::benchmark::internal::registerBenchmark(#function, function)
+        hestranBenchmark, __COUNTER__) = ::benchmark::internal::registerBenchmark(#function, function)
 #define BENCHMARK_MAIN()                                                                         \
     int main(int argc, char** argv) { return ::benchmark::internal::runAll(argc, argv); }        \
     int main(int, char**)

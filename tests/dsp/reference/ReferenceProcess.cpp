@@ -13,8 +13,29 @@
 #include <cmath>
 #include <limits>
 
+// The chain's bytes are those it gives with Debian 12's C library. mingw-w64's library
+// rounds differently, so the Windows build's reference takes the engine's own functions,
+// which give the Linux library's bits (shown over every float by the Linux build's tests):
+// there the oracle still proves the fast engine's arithmetic, and the cross-platform
+// comparison proves the bytes.
+#ifdef HESTRAN_REFERENCE_OWN_MATH
+#include "HyperbolicTangent.hpp"
+#include "Logarithm.hpp"
+#include "PowerOfTen.hpp"
+#endif
+
 namespace quorvel::reference {
 namespace {
+
+#ifdef HESTRAN_REFERENCE_OWN_MATH
+float libraryPowerOfTen(const float x) noexcept { return fastmath::powerOfTen(x); }
+float libraryLog10(const float x) noexcept { return fastmath::logarithmTen(x); }
+float libraryTanh(const float x) noexcept { return fastmath::hyperbolicTangent(x); }
+#else
+float libraryPowerOfTen(const float x) noexcept { return std::pow(10.0f, x); }
+float libraryLog10(const float x) noexcept { return std::log10(x); }
+float libraryTanh(const float x) noexcept { return std::tanh(x); }
+#endif
 
 // 10^x for a value that mostly repeats from one frame to the next (a settled gain, a
 // reduction at rest). Same result as calling pow every time; it only skips the repeats.
@@ -26,7 +47,7 @@ public:
         if (!(exponent == fExponent))
         {
             fExponent = exponent;
-            fValue = std::pow(10.0f, exponent);
+            fValue = libraryPowerOfTen(exponent);
         }
         return fValue;
     }
@@ -160,7 +181,7 @@ void referenceProcess(EngineState& s, const float* const* const inputs, float* c
             float characterTerm = 0.0f;
             if (charAmount != 0.0f)
             {
-                const float sat = 0.5f * std::tanh(2.0f * lowBand[ch]);
+                const float sat = 0.5f * libraryTanh(2.0f * lowBand[ch]);
                 const float lowSat = charAmount * (sat - lowBand[ch]) + lowBand[ch];
                 characterTerm = (0.7f * charAmount) * (lowSat - lowBand[ch]);
             }
@@ -180,7 +201,7 @@ void referenceProcess(EngineState& s, const float* const* const inputs, float* c
 
         // 16. linked sample-peak control at -6 dBFS: instant attack, 150 ms release
         const float wetPeak = std::max(std::fabs(wet[0]), std::fabs(wet[1]));
-        const float overDb = std::max(20.0f * std::log10(std::max(wetPeak, 3.16228e-5f)) + 6.0f, 0.0f);
+        const float overDb = std::max(20.0f * libraryLog10(std::max(wetPeak, 3.16228e-5f)) + 6.0f, 0.0f);
         if (overDb > s.peakCutDb)
             s.peakCutDb = overDb;
         else
