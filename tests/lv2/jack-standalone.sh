@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The JACK standalone program reaches a JACK server: on a private server with the dummy
-# driver it registers its two inputs and two outputs.
+# driver it registers its two inputs and two outputs. Without an X display, with the server
+# up, it says so and exits 1 at once (the kit's program alone would busy-wait for ever).
 set -euo pipefail
 program=$1
 for tool in jackd jack_lsp jack_wait; do
@@ -40,4 +41,11 @@ for _ in $(seq 100); do
 done
 printf '%s\n' "$ports"
 [ "$(printf '%s\n' "$ports" | grep -c .)" -eq 4 ] || { cat "$work/app.log"; echo "FAILED: the standalone did not register 4 ports"; exit 1; }
-echo "PASSED: the standalone registered its ports on the JACK server"
+echo "the standalone registered its ports on the JACK server"
+
+code=0
+env -u DISPLAY timeout -k 2 10 "$program" >"$work/no-display.log" 2>&1 || code=$?
+cat "$work/no-display.log"
+[ "$code" -eq 1 ] && grep -q 'no display' "$work/no-display.log" ||
+    { echo "FAILED: without a display the standalone ended with $code (124: still running after 10 s)"; exit 1; }
+echo "PASSED: the standalone registered its ports, and without a display it said so and exited 1"
