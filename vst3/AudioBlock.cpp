@@ -42,23 +42,42 @@ bool readQueue(v3_param_value_queue** queue, QueuePoints& points) noexcept
 // Changes that land after the block's first sample, applied once the block has run.
 struct AudioComponent::PendingChanges
 {
-    bool programLoaded = false;  // a block's program change loaded another program
+    bool programOffStep = false;  // the host sent the program list a value between its steps
     bool program = false;
     double programValue = 0.0;
     bool control[kControlCount] = {};
     double controlValue[kControlCount] = {};
 };
 
-bool AudioComponent::applyProgram(double normalised) noexcept
+bool AudioComponent::loadProgramIfOther(uint32_t program) noexcept
 {
     // Loading is ten atomic stores. The same program sent again loads nothing, so a host
     // that re-sends the program parameter never wipes later edits.
-    const uint32_t program = programFromNormalised(normalised);
     if (fCurrentProgram.exchange(program) == program)
         return false;
-    fProcessor->loadProgram(program);
+    // A block and a controller's message may load at the same time: whoever finds that the
+    // program changed under its load loads the newer one again, so the values end as the
+    // program in force says. Each round needs another change; a few suffice.
+    for (int round = 0; round < 4; ++round)
+    {
+        fProcessor->loadProgram(program);
+        const uint32_t now = fCurrentProgram.load();
+        if (now == program)
+            break;
+        program = now;
+    }
+    fProgramToReport.store(true);
     return true;
 }
+
+namespace {
+
+bool isProgramStep(double normalised) noexcept
+{
+    return std::fabs(normalised - normalisedFromProgram(programFromNormalised(normalised))) <= 1e-6;
+}
+
+} // namespace
 
 void AudioComponent::applyControl(uint32_t index, double normalised) noexcept
 {
@@ -81,9 +100,10 @@ void AudioComponent::readInputChanges(v3_param_changes** changes, PendingChanges
                 continue;
             if (pass == 0 && points.id == kIdProgram)
             {
-                after.programLoaded = applyProgram(points.first);
+                loadProgramIfOther(programFromNormalised(points.first));
                 after.program = points.count > 1;
                 after.programValue = points.last;
+                after.programOffStep = !isProgramStep(points.last);
             }
             else if (pass == 1 && isControlId(points.id))
             {
@@ -103,19 +123,67 @@ v3_result AudioComponent::process(v3_process_data* data) noexcept
     if (data->symbolic_sample_size != V3_SAMPLE_32)
         return V3_INVALID_ARG;
 
+    // Parameter changes are atomic stores and go on during a reconfiguration; the processor
+    // runs only while no reconfiguration is under way.
     PendingChanges after;
     readInputChanges(data->input_params, after);
 
-    runBlock(*data);
+    if (fGate.enterBlock())
+    {
+        runBlock(*data);
+        fGate.leaveBlock();
+    }
+    else
+    {
+        silenceBlock(*data);
+    }
 
-    if (after.program && applyProgram(after.programValue))
-        after.programLoaded = true;
+    if (after.program)
+        loadProgramIfOther(programFromNormalised(after.programValue));
     for (uint32_t index = 0; index < kControlCount; ++index)
         if (after.control[index])
             applyControl(index, after.controlValue[index]);
-    if (after.programLoaded)
-        reportControls(data->output_params);
+    // A value between two steps of the program list is answered with the step in force, so
+    // that what the host shows is the program that is loaded. An exact step is not echoed:
+    // the host shows what it sent, and an echo it passes on to the controller later could
+    // bring back a program it has replaced since.
+    if (data->output_params != nullptr)
+        reportProgram(data->output_params, after.programOffStep, fProgramToReport.exchange(false));
     return V3_OK;
+}
+
+namespace {
+
+// The block's two output channels, or false when the host gave none to write.
+bool outputChannels(v3_process_data& data, float* (&outputs)[2]) noexcept
+{
+    if (data.nframes <= 0 || data.num_output_buses < 1 || data.outputs == nullptr)
+        return false;
+    v3_audio_bus_buffers& out = data.outputs[0];
+    if (out.num_channels < 2 || out.channel_buffers_32 == nullptr
+        || out.channel_buffers_32[0] == nullptr || out.channel_buffers_32[1] == nullptr)
+        return false;
+    outputs[0] = out.channel_buffers_32[0];
+    outputs[1] = out.channel_buffers_32[1];
+    return true;
+}
+
+void writeSilence(v3_process_data& data, float* const (&outputs)[2]) noexcept
+{
+    const auto frames = static_cast<uint32_t>(data.nframes);
+    for (float* channel : outputs)
+        for (uint32_t frame = 0; frame < frames; ++frame)
+            channel[frame] = 0.0f;
+    data.outputs[0].channel_silence_bitset = 0x3;
+}
+
+} // namespace
+
+void AudioComponent::silenceBlock(v3_process_data& data) noexcept
+{
+    float* outputs[2] = {};
+    if (outputChannels(data, outputs))
+        writeSilence(data, outputs);
 }
 
 void AudioComponent::runBlock(v3_process_data& data) noexcept
@@ -123,14 +191,11 @@ void AudioComponent::runBlock(v3_process_data& data) noexcept
     // A block of no frames, or without usable output buffers, only carries parameter
     // changes (a flush): no buffer is touched. Blocks longer than the announced maximum
     // run as they are: the processor keeps no buffer of its own to overrun.
-    if (data.nframes <= 0 || data.num_output_buses < 1 || data.outputs == nullptr)
-        return;
-    v3_audio_bus_buffers& out = data.outputs[0];
-    if (out.num_channels < 2 || out.channel_buffers_32 == nullptr
-        || out.channel_buffers_32[0] == nullptr || out.channel_buffers_32[1] == nullptr)
+    float* outputs[2] = {};
+    if (!outputChannels(data, outputs))
         return;
     const auto frames = static_cast<uint32_t>(data.nframes);
-    float* outputs[2] = {out.channel_buffers_32[0], out.channel_buffers_32[1]};
+    v3_audio_bus_buffers& out = data.outputs[0];
 
     const bool haveInput = fInputBusActive.load(std::memory_order_relaxed)
                         && data.num_input_buses >= 1 && data.inputs != nullptr
@@ -141,28 +206,40 @@ void AudioComponent::runBlock(v3_process_data& data) noexcept
     {
         // No input to process (an inactive or missing input bus), or an output the host
         // switched off: silence, without running the processor on it.
-        for (float* channel : outputs)
-            for (uint32_t frame = 0; frame < frames; ++frame)
-                channel[frame] = 0.0f;
-        out.channel_silence_bitset = 0x3;
+        writeSilence(data, outputs);
         return;
     }
 
     const float* inputs[2] = {data.inputs[0].channel_buffers_32[0], data.inputs[0].channel_buffers_32[1]};
     fProcessor->exporter().run(inputs, outputs, frames);
+    // Whatever state the engine was brought into, no sample that is not finite reaches the
+    // host: such a sample leaves as silence.
+    for (float* channel : outputs)
+        for (uint32_t frame = 0; frame < frames; ++frame)
+            if (!std::isfinite(channel[frame]))
+                channel[frame] = 0.0f;
     out.channel_silence_bitset = 0;
     reportMeters(data.output_params);
 }
 
-void AudioComponent::reportControls(v3_param_changes** changes) noexcept
+void AudioComponent::reportProgram(v3_param_changes** changes, bool program, bool controls) noexcept
 {
-    // The values a program load gave the controls go back to the host like any value the
-    // processor changes itself, in the block where it happened: the host shows them and
+    // The program in force and the values a program load gave the controls go back to the
+    // host like any value the processor changes itself, in the block where it happened (or
+    // the first block after a controller's message loaded it): the host shows them and
     // passes them on to the controller, with no call from the controller into the host.
-    if (changes == nullptr)
-        return;
     auto* methods = v3_cpp_obj(changes);
-    for (uint32_t index = 0; index < kControlCount; ++index)
+    if (program)
+    {
+        v3_param_id id = kIdProgram;
+        int32_t queueIndex = 0;
+        if (v3_param_value_queue** queue = methods->add_param_data(changes, &id, &queueIndex))
+        {
+            int32_t pointIndex = 0;
+            v3_cpp_obj(queue)->add_point(queue, 0, normalisedFromProgram(fCurrentProgram.load()), &pointIndex);
+        }
+    }
+    for (uint32_t index = 0; controls && index < kControlCount; ++index)
     {
         v3_param_id id = hostIdOf(index);
         int32_t queueIndex = 0;

@@ -1,6 +1,7 @@
 #include "AudioComponent.hpp"
 
 #include "ClassIds.hpp"
+#include "EditControllerMessage.hpp"
 #include "HostStream.hpp"
 
 #include <cmath>
@@ -13,6 +14,7 @@ namespace {
 using ComponentSlot = InterfaceSlot<AudioComponent, v3_component_cpp>;
 using ProcessorSlot = InterfaceSlot<AudioComponent, v3_audio_processor_cpp>;
 using ContextSlot = InterfaceSlot<AudioComponent, v3_process_context_requirements_cpp>;
+using ConnectionSlot = InterfaceSlot<AudioComponent, v3_connection_point_cpp>;
 
 constexpr v3_speaker_arrangement kStereo = V3_SPEAKER_L | V3_SPEAKER_R;
 
@@ -84,12 +86,24 @@ const v3_process_context_requirements_cpp kContextTable = {
     },
 };
 
+// The component only listens: it sends nothing, so it keeps no reference to its peer (and
+// no reference cycle with the controller when a host never disconnects).
+const v3_connection_point_cpp kConnectionTable = {
+    kUnknownOf<ConnectionSlot>,
+    {
+        [](void*, v3_connection_point** other) -> v3_result { return other != nullptr ? V3_OK : V3_INVALID_ARG; },
+        [](void*, v3_connection_point** other) -> v3_result { return other != nullptr ? V3_OK : V3_INVALID_ARG; },
+        [](void* self, v3_message** message) -> v3_result { return ConnectionSlot::from(self)->notify(message); },
+    },
+};
+
 } // namespace
 
 AudioComponent::AudioComponent()
     : fComponentSlot{&kComponentTable, this},
       fProcessorSlot{&kProcessorTable, this},
       fContextSlot{&kContextTable, this},
+      fConnectionSlot{&kConnectionTable, this},
       fProcessor(std::make_unique<ProcessorInstance>())
 {
     forgetReportedMeters();
@@ -99,6 +113,11 @@ v3_result AudioComponent::queryInterface(const v3_tuid iid, void** object) noexc
 {
     if (object == nullptr)
         return V3_INVALID_ARG;
+    if (iid == nullptr)
+    {
+        *object = nullptr;
+        return V3_INVALID_ARG;
+    }
     void* found = nullptr;
     if (sameTuid(iid, v3_funknown_iid) || sameTuid(iid, v3_plugin_base_iid) || sameTuid(iid, v3_component_iid))
         found = &fComponentSlot;
@@ -106,6 +125,8 @@ v3_result AudioComponent::queryInterface(const v3_tuid iid, void** object) noexc
         found = &fProcessorSlot;
     else if (sameTuid(iid, v3_process_context_requirements_iid))
         found = &fContextSlot;
+    else if (sameTuid(iid, v3_connection_point_iid))
+        found = &fConnectionSlot;
 
     *object = found;
     if (found == nullptr)
@@ -154,6 +175,13 @@ v3_result AudioComponent::activateBus(int32_t mediaType, int32_t direction, int3
 v3_result AudioComponent::setActive(bool state) noexcept
 {
     // Hosts switch to the state the component already has; that is no error.
+    if (fActive.load() == state)
+        return V3_OK;
+    // Hosts also switch while a block runs (without setProcessing(false) first, or from
+    // another thread): the switch waits for the block, and is refused when it cannot.
+    const ReconfigurationScope reconfiguration(fGate);
+    if (!reconfiguration.entered())
+        return V3_FALSE;
     if (fActive.exchange(state) == state)
         return V3_OK;
     auto& exporter = fProcessor->exporter();
@@ -172,6 +200,9 @@ v3_result AudioComponent::setActive(bool state) noexcept
 
 v3_result AudioComponent::terminate() noexcept
 {
+    const ReconfigurationScope reconfiguration(fGate);
+    if (!reconfiguration.entered())
+        return V3_FALSE;
     fActive.store(false);
     fProcessor->exporter().deactivateIfNeeded();
     return V3_OK;
@@ -216,7 +247,11 @@ v3_result AudioComponent::setupProcessing(const v3_process_setup* setup) noexcep
     // Deactivate once, tell the processor the new rate and the new maximum, activate
     // again: the processor prepares for the rate in the first and again in the last step.
     // It handles any block length and keeps no buffer sized from the maximum, which is
-    // passed on only as information.
+    // passed on only as information. A block running meanwhile on another thread (which the
+    // VST3 rules forbid) ends first; blocks that start meanwhile pass through silent.
+    const ReconfigurationScope reconfiguration(fGate);
+    if (!reconfiguration.entered())
+        return V3_FALSE;
     auto& exporter = fProcessor->exporter();
     const bool wasActive = exporter.isActive();
     exporter.deactivateIfNeeded();
@@ -226,6 +261,19 @@ v3_result AudioComponent::setupProcessing(const v3_process_setup* setup) noexcep
         exporter.setBufferSize(static_cast<uint32_t>(setup->max_block_size), true);
     if (wasActive)
         exporter.activate();
+    return V3_OK;
+}
+
+v3_result AudioComponent::notify(v3_message** message) noexcept
+{
+    if (message == nullptr)
+        return V3_INVALID_ARG;
+    uint32_t program = 0;
+    if (!readProgramMessage(message, program))
+        return V3_FALSE;   // not a message of ours
+    // The host's thread, perhaps while a block runs: loading is ten atomic stores, and the
+    // next block reports the program and its values to the host.
+    loadProgramIfOther(program);
     return V3_OK;
 }
 

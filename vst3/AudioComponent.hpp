@@ -1,13 +1,16 @@
 // The audio component: the instance that processes audio. One object answers the host as
-// IComponent, IAudioProcessor and IProcessContextRequirements.
+// IComponent, IAudioProcessor, IProcessContextRequirements and IConnectionPoint (through
+// which the controller passes on the program a host chose there).
 #pragma once
 
+#include "AudioComponentGate.hpp"
 #include "ComSupport.hpp"
 #include "ParamSpecs.hpp"
 #include "ProcessorInstance.hpp"
 
 #include "travesty/audio_processor.h"
 #include "travesty/component.h"
+#include "travesty/message.h"
 
 #include <atomic>
 #include <memory>
@@ -38,23 +41,33 @@ public:
     v3_result setupProcessing(const v3_process_setup* setup) noexcept;
     v3_result process(v3_process_data* data) noexcept;
 
+    // IConnectionPoint: the controller's program messages.
+    v3_result notify(v3_message** message) noexcept;
+
 private:
     ~AudioComponent() = default;
 
     struct PendingChanges;
     void readInputChanges(v3_param_changes** changes, PendingChanges& after) noexcept;
-    // True when the program differed from the current one and was loaded.
-    bool applyProgram(double normalised) noexcept;
+    // Loads the program when it differs from the current one, on the audio thread (from a
+    // block) or on the host's (from the controller's message). True when it loaded.
+    bool loadProgramIfOther(uint32_t program) noexcept;
     void applyControl(uint32_t index, double normalised) noexcept;
     void runBlock(v3_process_data& data) noexcept;
-    void reportControls(v3_param_changes** changes) noexcept;
+    void silenceBlock(v3_process_data& data) noexcept;
+    // The program's step (program) and the ten control values (controls) as output changes.
+    void reportProgram(v3_param_changes** changes, bool program, bool controls) noexcept;
     void reportMeters(v3_param_changes** changes) noexcept;
     void forgetReportedMeters() noexcept;
 
     InterfaceSlot<AudioComponent, v3_component_cpp> fComponentSlot;
     InterfaceSlot<AudioComponent, v3_audio_processor_cpp> fProcessorSlot;
     InterfaceSlot<AudioComponent, v3_process_context_requirements_cpp> fContextSlot;
+    InterfaceSlot<AudioComponent, v3_connection_point_cpp> fConnectionSlot;
     RefCount fRefs;
+
+    // setupProcessing, setActive and terminate against process, whatever threads they come on.
+    AudioComponentGate fGate;
 
     std::unique_ptr<ProcessorInstance> fProcessor;
 
@@ -64,6 +77,9 @@ private:
     std::atomic<bool> fActive{false};
     std::atomic<bool> fInputBusActive{true};
     std::atomic<bool> fOutputBusActive{true};
+    // A program was loaded, by a block or by a message: the next block with an output list
+    // reports the program and the ten values it gave the controls.
+    std::atomic<bool> fProgramToReport{false};
 
     // The meter values last reported to the host, in their own unit.
     static constexpr uint32_t kMeterCount = kParamCount - kControlCount;

@@ -33,9 +33,11 @@ inline constexpr v3_funknown kUnknownOf = {
     [](void* self) -> uint32_t { return Slot::from(self)->unref(); },
 };
 
+// A null identifier names no interface and no class: hosts that pass one get an error
+// from the caller, never a read through it.
 inline bool sameTuid(const v3_tuid a, const v3_tuid b) noexcept
 {
-    return std::memcmp(a, b, sizeof(v3_tuid)) == 0;
+    return a != nullptr && b != nullptr && std::memcmp(a, b, sizeof(v3_tuid)) == 0;
 }
 
 // A reference count that deletes its owner when it drops to zero.

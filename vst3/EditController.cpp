@@ -1,5 +1,6 @@
 #include "EditController.hpp"
 
+#include "EditControllerMessage.hpp"
 #include "EditorView.hpp"
 #include "HostParameters.hpp"
 #include "HostStream.hpp"
@@ -15,13 +16,14 @@ namespace {
 
 using ControllerSlot = InterfaceSlot<EditController, v3_edit_controller_cpp>;
 using UnitSlot = InterfaceSlot<EditController, v3_unit_information_cpp>;
+using ConnectionSlot = InterfaceSlot<EditController, v3_connection_point_cpp>;
 
 EditController* controller(void* self) noexcept { return ControllerSlot::from(self); }
 
 const v3_edit_controller_cpp kControllerTable = {
     kUnknownOf<ControllerSlot>,
     {
-        [](void*, v3_funknown**) -> v3_result { return V3_OK; },
+        [](void* self, v3_funknown** context) -> v3_result { return controller(self)->initialize(context); },
         [](void* self) -> v3_result { return controller(self)->terminate(); },
     },
     {
@@ -109,11 +111,31 @@ const v3_unit_information_cpp kUnitTable = {
     },
 };
 
+const v3_connection_point_cpp kConnectionTable = {
+    kUnknownOf<ConnectionSlot>,
+    {
+        [](void* self, v3_connection_point** other) -> v3_result { return ConnectionSlot::from(self)->connect(other); },
+        [](void* self, v3_connection_point** other) -> v3_result {
+            return ConnectionSlot::from(self)->disconnect(other);
+        },
+        // The component sends nothing this side needs.
+        [](void*, v3_message** message) -> v3_result { return message != nullptr ? V3_FALSE : V3_INVALID_ARG; },
+    },
+};
+
+// A value of the program list between two of its steps: a host that keeps it shows another
+// value than the program in force.
+bool isBetweenProgramSteps(double normalised) noexcept
+{
+    return std::fabs(normalised - normalisedFromProgram(programFromNormalised(normalised))) > 1e-6;
+}
+
 } // namespace
 
 EditController::EditController()
     : fControllerSlot{&kControllerTable, this},
       fUnitSlot{&kUnitTable, this},
+      fConnectionSlot{&kConnectionTable, this},
       fProcessor(std::make_unique<ProcessorInstance>())
 {
     for (uint32_t meter = 0; meter < kParamCount - kControlCount; ++meter)
@@ -123,18 +145,26 @@ EditController::EditController()
 EditController::~EditController()
 {
     releaseHandler();
+    releaseHostObjects();
 }
 
 v3_result EditController::queryInterface(const v3_tuid iid, void** object) noexcept
 {
     if (object == nullptr)
         return V3_INVALID_ARG;
+    if (iid == nullptr)
+    {
+        *object = nullptr;
+        return V3_INVALID_ARG;
+    }
     void* found = nullptr;
     if (sameTuid(iid, v3_funknown_iid) || sameTuid(iid, v3_plugin_base_iid)
         || sameTuid(iid, v3_edit_controller_iid))
         found = &fControllerSlot;
     else if (sameTuid(iid, v3_unit_information_iid))
         found = &fUnitSlot;
+    else if (sameTuid(iid, v3_connection_point_iid))
+        found = &fConnectionSlot;
 
     *object = found;
     if (found == nullptr)
@@ -151,10 +181,68 @@ uint32_t EditController::unref() noexcept
     return remaining;
 }
 
+v3_result EditController::initialize(v3_funknown** context) noexcept
+{
+    // The host's application object makes the messages for the component, where it has one.
+    v3_host_application** host = nullptr;
+    if (context != nullptr
+        && v3_cpp_obj_query_interface(context, v3_host_application_iid, &host) != V3_OK)
+        host = nullptr;
+    if (v3_host_application** old = fHostApplication.exchange(host))
+        v3_cpp_obj_unref(old);
+    return V3_OK;
+}
+
 v3_result EditController::terminate() noexcept
 {
     releaseHandler();
+    releaseHostObjects();
     return V3_OK;
+}
+
+void EditController::releaseHostObjects() noexcept
+{
+    if (v3_connection_point** old = fPeer.exchange(nullptr))
+        v3_cpp_obj_unref(old);
+    if (v3_host_application** old = fHostApplication.exchange(nullptr))
+        v3_cpp_obj_unref(old);
+}
+
+v3_result EditController::connect(v3_connection_point** other) noexcept
+{
+    if (other == nullptr)
+        return V3_INVALID_ARG;
+    v3_cpp_obj_ref(other);
+    if (v3_connection_point** old = fPeer.exchange(other))
+        v3_cpp_obj_unref(old);
+    // Nothing is sent now: a host may connect after restoring the component's state, which
+    // this side's program (perhaps still 0) must not overwrite.
+    return V3_OK;
+}
+
+v3_result EditController::disconnect(v3_connection_point** other) noexcept
+{
+    if (other == nullptr)
+        return V3_INVALID_ARG;
+    v3_connection_point** expected = other;
+    if (!fPeer.compare_exchange_strong(expected, nullptr))
+        return V3_FALSE;   // not the peer this side is connected to
+    v3_cpp_obj_unref(other);
+    return V3_OK;
+}
+
+void EditController::tellComponent(uint32_t program) noexcept
+{
+    // Where the host connected nothing, the program reaches the component with its next
+    // block, in the program parameter's queue.
+    v3_connection_point** peer = fPeer.load();
+    if (peer == nullptr)
+        return;
+    v3_message** message = createProgramMessage(fHostApplication.load(), program);
+    if (message == nullptr)
+        return;
+    v3_cpp_obj(peer)->notify(peer, message);
+    v3_cpp_obj_unref(message);
 }
 
 void EditController::releaseHandler() noexcept
@@ -228,6 +316,13 @@ v3_result EditController::setParameterNormalised(uint32_t id, double normalised)
         return V3_OK;
     case kIdProgram:
         selectProgram(programFromNormalised(normalised));
+        // A host that keeps the value it sent (JUCE's hosting, for one) would show a value
+        // between two steps while the step in force is another one: it is asked to read the
+        // values again. Only then, and only here: hosts that send the exact step (Ardour 7.3
+        // among them, which deadlocks on a restart request inside this call) get none.
+        if (isBetweenProgramSteps(normalised))
+            if (v3_component_handler** handler = fHandler.load())
+                v3_cpp_obj(handler)->restart_component(handler, V3_RESTART_PARAM_VALUES_CHANGED);
         return V3_OK;
     default:
         break;
@@ -248,6 +343,12 @@ v3_result EditController::setParameterNormalised(uint32_t id, double normalised)
 
 void EditController::selectProgram(uint32_t program) noexcept
 {
+    // The component loads the program the host chose at once, so that a state saved before
+    // the next block carries it. It is told even when this side holds that program already:
+    // a block may have brought the component another one since. It loads only a program
+    // other than its own.
+    tellComponent(program);
+
     // The same program again changes nothing, as on the component: hosts that echo the
     // program parameter back neither wipe later edits nor reload anything.
     if (fCurrentProgram.exchange(program) == program)

@@ -10,6 +10,8 @@
 #include "ProcessorInstance.hpp"
 
 #include "travesty/edit_controller.h"
+#include "travesty/host.h"
+#include "travesty/message.h"
 #include "travesty/unit.h"
 
 #include <atomic>
@@ -27,7 +29,12 @@ public:
     uint32_t ref() noexcept { return fRefs.ref(); }
     uint32_t unref() noexcept;
 
+    v3_result initialize(v3_funknown** context) noexcept;
     v3_result terminate() noexcept;
+    // IConnectionPoint: the host connects the controller to the audio component (or to a
+    // proxy of it); the controller tells it of each program the host chooses here.
+    v3_result connect(v3_connection_point** other) noexcept;
+    v3_result disconnect(v3_connection_point** other) noexcept;
     v3_result setComponentState(v3_bstream** stream) noexcept;
     double getParameterNormalised(uint32_t id) const noexcept;
     v3_result setParameterNormalised(uint32_t id, double normalised) noexcept;
@@ -51,10 +58,13 @@ private:
     ~EditController() override;
 
     void selectProgram(uint32_t program) noexcept;
+    void tellComponent(uint32_t program) noexcept;
     void releaseHandler() noexcept;
+    void releaseHostObjects() noexcept;
 
     InterfaceSlot<EditController, v3_edit_controller_cpp> fControllerSlot;
     InterfaceSlot<EditController, v3_unit_information_cpp> fUnitSlot;
+    InterfaceSlot<EditController, v3_connection_point_cpp> fConnectionSlot;
     RefCount fRefs;
 
     std::unique_ptr<ProcessorInstance> fProcessor;
@@ -62,6 +72,9 @@ private:
     // Hosts call the controller from several threads: every field here is atomic.
     std::atomic<uint32_t> fCurrentProgram{0};
     std::atomic<v3_component_handler**> fHandler{nullptr};
+    // Both held with a reference, from initialize and connect until terminate or disconnect.
+    std::atomic<v3_host_application**> fHostApplication{nullptr};
+    std::atomic<v3_connection_point**> fPeer{nullptr};
     std::atomic<double> fBufferSizeReport{0.0};
     std::atomic<double> fSampleRateReport{0.0};
     // The meters as the host passed them on from the component, in their own unit.

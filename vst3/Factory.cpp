@@ -55,6 +55,9 @@ v3_result createInstance(const v3_tuid classId, const v3_tuid iid, void** instan
     if (instance == nullptr)
         return V3_INVALID_ARG;
     *instance = nullptr;
+    // Nothing is created for a missing class or interface identifier.
+    if (classId == nullptr || iid == nullptr)
+        return V3_INVALID_ARG;
     if (sameTuid(classId, kAudioModuleClassId.data()))
         return createAndQuery<AudioComponent>(iid, instance);
     if (sameTuid(classId, kControllerClassId.data()))
@@ -68,6 +71,11 @@ const v3_plugin_factory_cpp kFactoryTable = {
         [](void* self, const v3_tuid iid, void** object) -> v3_result {
             if (object == nullptr)
                 return V3_INVALID_ARG;
+            if (iid == nullptr)
+            {
+                *object = nullptr;
+                return V3_INVALID_ARG;
+            }
             if (sameTuid(iid, v3_funknown_iid) || sameTuid(iid, v3_plugin_factory_iid)
                 || sameTuid(iid, v3_plugin_factory_2_iid) || sameTuid(iid, v3_plugin_factory_3_iid))
             {

@@ -25,10 +25,11 @@ protected:
     ComponentHandler fHandler;
 };
 
-// A program chosen by the host loads on the controller's own instance. The controller
-// makes no call back into the host from inside the host's parameter call: a restart
-// request there deadlocks Ardour 7.3, and edits would be recorded as automation. The host
-// learns the values from the component's output changes (BlockChanges tests).
+// A program chosen by the host loads on the controller's own instance. For an exact step
+// the controller makes no call back into the host from inside the host's parameter call: a
+// restart request there deadlocks Ardour 7.3 (which sends exact steps), and edits would be
+// recorded as automation. The host learns the values from the component's output changes
+// (BlockChanges tests).
 TEST_F(Controller, HostProgramChangeLoadsWithoutCallingBackIntoTheHost)
 {
     ASSERT_EQ(setValue(2, 0.5), V3_OK);  // "03 - Bateria con pegada"
@@ -39,15 +40,20 @@ TEST_F(Controller, HostProgramChangeLoadsWithoutCallingBackIntoTheHost)
     EXPECT_NEAR(controllerValue(6), 0.55, 1e-7);
     EXPECT_NEAR(controllerValue(5), 0.25, 1e-7);
 
-    // The same program again keeps later edits.
+    // The same program again keeps later edits. A value between two steps reads back as
+    // the step in force, and only then is the host asked to read the values again (a host
+    // that keeps what it sent would show 0.52 otherwise).
     ASSERT_EQ(setValue(4, 0.9), V3_OK);
     ASSERT_EQ(setValue(2, 0.52), V3_OK);
     EXPECT_NEAR(controllerValue(4), 0.9, 1e-7);
-    // Another one loads.
+    EXPECT_EQ(controllerValue(2), 0.5);
+    EXPECT_EQ(fHandler.restartCalls, 1);
+    EXPECT_EQ(fHandler.lastRestartFlags, V3_RESTART_PARAM_VALUES_CHANGED);
+    // Another one loads, with no call back for an exact step.
     ASSERT_EQ(setValue(2, 1.0), V3_OK);
     EXPECT_EQ(controllerValue(12), 1.0);  // program 4 switches the bypass on
     EXPECT_EQ(controllerValue(4), 0.0);
-    EXPECT_EQ(fHandler.restartCalls, 0);
+    EXPECT_EQ(fHandler.restartCalls, 1);
     EXPECT_EQ(fHandler.performEdits, 0);
 }
 

@@ -98,6 +98,32 @@ TEST(Validators, PluginvalPassesAtStrictnessTen)
     EXPECT_TRUE(output.rfind("!!! Test", 0) != 0 && output.find("\n!!! Test") == std::string::npos) << output;
 }
 
+// pluginval runs its tests in an order of its own choosing with --randomise: the state test
+// after the parameter tests has to find the program it set in the saved state. Seeds 5 and
+// 11 failed before the controller told the component of the host's program at once.
+TEST(Validators, PluginvalPassesAtStrictnessTenInRandomOrder)
+{
+    const std::string tool = toolFromEnvironment("PLUGINVAL");
+    if (tool.empty())
+        GTEST_SKIP() << "PLUGINVAL is not set: Tracktion's pluginval was not run";
+    ASSERT_EQ(access(tool.c_str(), X_OK), 0) << "PLUGINVAL names no program: " << tool;
+
+    for (const int seed : {5, 11, 17, 29, 42})
+    {
+        SCOPED_TRACE("random seed " + std::to_string(seed));
+        int status = 0;
+        const std::string output
+            = run(std::string("env -u STRICTNESS_LEVEL -u SKIP_GUI_TESTS -u RANDOM_SEED -u RANDOMISE ") + HESTRAN_TOOL_ENVIRONMENT
+                      + " " + quoted(tool) + " --strictness-level 10 --timeout-ms 120000 --skip-gui-tests"
+                      + " --randomise --random-seed " + std::to_string(seed) + " --validate "
+                      + quoted(HESTRAN_VST3_BUNDLE),
+                  status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("SUCCESS"), std::string::npos) << output;
+        EXPECT_TRUE(output.rfind("!!! Test", 0) != 0 && output.find("\n!!! Test") == std::string::npos) << output;
+    }
+}
+
 // The same with pluginval's editor tests: the editor opened, resized and closed by a JUCE
 // host on a private X server (xvfb-run from package xvfb, with xauth).
 TEST(Validators, PluginvalPassesAtStrictnessTenWithItsEditorTests)

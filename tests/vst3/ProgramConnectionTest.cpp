@@ -1,0 +1,417 @@
+// The program a host chooses on the controller is the program the component saves: the
+// controller tells the component at once through the connection the host makes between the
+// two, and what the host reads back for the program list is always the program in force.
+#include "PluginFixture.hpp"
+
+#include "travesty/host.h"
+#include "travesty/message.h"
+
+#include <cstring>
+#include <string>
+
+namespace quorvel::vst3test {
+namespace {
+
+constexpr uint32_t kProgramId = 2;
+constexpr uint32_t kImproveId = 4;
+
+// The state block's strings, the terminator left out.
+std::vector<std::string> stringsOf(const std::vector<uint8_t>& block)
+{
+    std::vector<std::string> strings(1);
+    for (uint8_t byte : block)
+    {
+        if (byte == 0xFE && strings.back().empty())
+            break;
+        if (byte == 0)
+            strings.emplace_back();
+        else
+            strings.back() += static_cast<char>(byte);
+    }
+    strings.pop_back();
+    return strings;
+}
+
+// The value the block stores for a symbol (or the program number for "__dpf_program__").
+std::string storedText(const std::vector<uint8_t>& block, const std::string& key)
+{
+    const std::vector<std::string> strings = stringsOf(block);
+    for (size_t i = 0; i + 1 < strings.size(); ++i)
+        if (strings[i] == key)
+            return strings[i + 1];
+    return "(missing)";
+}
+
+// A host connection point between the two, as hosts that proxy the connection make it: it
+// records each message and passes it on to the side it stands for.
+class RecordingProxy
+{
+    struct Table : v3_funknown
+    {
+        v3_connection_point point;
+    };
+    static const Table kTable;
+    const Table* fTable = &kTable;
+
+public:
+    v3_connection_point** host() noexcept { return reinterpret_cast<v3_connection_point**>(const_cast<Table**>(&fTable)); }
+
+    v3_connection_point** target = nullptr;
+    int references = 0;
+    int notifications = 0;
+    std::string lastId;
+    int64_t lastProgram = -1;
+};
+
+const RecordingProxy::Table RecordingProxy::kTable = {
+    {
+        [](void*, const v3_tuid, void** object) -> v3_result {
+            *object = nullptr;
+            return V3_NO_INTERFACE;
+        },
+        [](void* self) -> uint32_t { return static_cast<uint32_t>(++static_cast<RecordingProxy*>(self)->references); },
+        [](void* self) -> uint32_t { return static_cast<uint32_t>(--static_cast<RecordingProxy*>(self)->references); },
+    },
+    {
+        [](void*, v3_connection_point**) -> v3_result { return V3_OK; },
+        [](void*, v3_connection_point**) -> v3_result { return V3_OK; },
+        [](void* self, v3_message** message) -> v3_result {
+            auto* proxy = static_cast<RecordingProxy*>(self);
+            ++proxy->notifications;
+            proxy->lastId = v3_cpp_obj(message)->get_message_id(message);
+            v3_attribute_list** attributes = v3_cpp_obj(message)->get_attributes(message);
+            int64_t program = -1;
+            if (attributes != nullptr && v3_cpp_obj(attributes)->get_int(attributes, "program", &program) == V3_OK)
+                proxy->lastProgram = program;
+            return proxy->target != nullptr ? v3_cpp_obj(proxy->target)->notify(proxy->target, message) : V3_OK;
+        },
+    },
+};
+
+// A host application that is asked for message objects and declines, so the controller's
+// own message is used.
+class DecliningHostApplication
+{
+    struct Table : v3_funknown
+    {
+        v3_host_application app;
+    };
+    static const Table kTable;
+    const Table* fTable = &kTable;
+
+public:
+    v3_funknown** host() noexcept { return reinterpret_cast<v3_funknown**>(const_cast<Table**>(&fTable)); }
+
+    int references = 0;
+    int messageRequests = 0;
+};
+
+const DecliningHostApplication::Table DecliningHostApplication::kTable = {
+    {
+        [](void* self, const v3_tuid iid, void** object) -> v3_result {
+            if (std::memcmp(iid, v3_host_application_iid, sizeof(v3_tuid)) == 0
+                || std::memcmp(iid, v3_funknown_iid, sizeof(v3_tuid)) == 0)
+            {
+                *object = self;
+                ++static_cast<DecliningHostApplication*>(self)->references;
+                return V3_OK;
+            }
+            *object = nullptr;
+            return V3_NO_INTERFACE;
+        },
+        [](void* self) -> uint32_t {
+            return static_cast<uint32_t>(++static_cast<DecliningHostApplication*>(self)->references);
+        },
+        [](void* self) -> uint32_t {
+            return static_cast<uint32_t>(--static_cast<DecliningHostApplication*>(self)->references);
+        },
+    },
+    {
+        [](void*, v3_str_128 name) -> v3_result {
+            toUtf16("test host", name, 128);
+            return V3_OK;
+        },
+        [](void* self, v3_tuid cid, v3_tuid iid, void** object) -> v3_result {
+            if (std::memcmp(cid, v3_message_iid, sizeof(v3_tuid)) == 0
+                && std::memcmp(iid, v3_message_iid, sizeof(v3_tuid)) == 0)
+                ++static_cast<DecliningHostApplication*>(self)->messageRequests;
+            *object = nullptr;
+            return V3_NOT_IMPLEMENTED;
+        },
+    },
+};
+
+// A message as a host makes it, holding an id and one integer attribute.
+class HostMessage
+{
+    struct MessageTable : v3_funknown
+    {
+        v3_message message;
+    };
+    struct ListTable : v3_funknown
+    {
+        v3_attribute_list list;
+    };
+    static const MessageTable kMessageTable;
+    static const ListTable kListTable;
+    const MessageTable* fMessage = &kMessageTable;
+
+public:
+    HostMessage(const char* id, const char* key, int64_t value) : id(id), key(key), value(value) {}
+    v3_message** host() noexcept { return reinterpret_cast<v3_message**>(const_cast<MessageTable**>(&fMessage)); }
+
+    struct List
+    {
+        const ListTable* table = &kListTable;
+        HostMessage* owner;
+    } list{&kListTable, this};
+    std::string id;
+    std::string key;
+    int64_t value;
+};
+
+v3_result refuseQuery(void*, const v3_tuid, void** object)
+{
+    *object = nullptr;
+    return V3_NO_INTERFACE;
+}
+uint32_t countNone(void*) { return 1; }
+
+const HostMessage::MessageTable HostMessage::kMessageTable = {
+    {refuseQuery, countNone, countNone},
+    {
+        [](void* self) -> const char* { return static_cast<HostMessage*>(self)->id.c_str(); },
+        [](void* self, const char* id) { static_cast<HostMessage*>(self)->id = id; },
+        [](void* self) -> v3_attribute_list** {
+            return reinterpret_cast<v3_attribute_list**>(&static_cast<HostMessage*>(self)->list);
+        },
+    },
+};
+
+const HostMessage::ListTable HostMessage::kListTable = {
+    {refuseQuery, countNone, countNone},
+    {
+        [](void*, const char*, int64_t) -> v3_result { return V3_FALSE; },
+        [](void* self, const char* id, int64_t* value) -> v3_result {
+            HostMessage* message = static_cast<HostMessage::List*>(self)->owner;
+            if (message->key != id)
+                return V3_FALSE;
+            *value = message->value;
+            return V3_OK;
+        },
+        [](void*, const char*, double) -> v3_result { return V3_FALSE; },
+        [](void*, const char*, double*) -> v3_result { return V3_FALSE; },
+        [](void*, const char*, const int16_t*) -> v3_result { return V3_FALSE; },
+        [](void*, const char*, int16_t*, uint32_t) -> v3_result { return V3_FALSE; },
+        [](void*, const char*, const void*, uint32_t) -> v3_result { return V3_FALSE; },
+        [](void*, const char*, const void**, uint32_t*) -> v3_result { return V3_FALSE; },
+    },
+};
+
+class ProgramConnection : public PluginFixture
+{
+protected:
+    void SetUp() override
+    {
+        PluginFixture::SetUp();
+        fComponentPoint = queryInterface<v3_connection_point>(fComponent, v3_connection_point_iid);
+        fControllerPoint = queryInterface<v3_connection_point>(fController, v3_connection_point_iid);
+        ASSERT_NE(fComponentPoint, nullptr);
+        ASSERT_NE(fControllerPoint, nullptr);
+        setupProcessing(48000.0, 512);
+        activate();
+    }
+
+    void TearDown() override
+    {
+        if (fConnected)
+            disconnect();
+        release(fComponentPoint);
+        release(fControllerPoint);
+        PluginFixture::TearDown();
+    }
+
+    // Both ways, as hosts (JUCE's hosting among them) connect the two directly.
+    void connect()
+    {
+        ASSERT_EQ(v3_cpp_obj(fComponentPoint)->connect(fComponentPoint, fControllerPoint), V3_OK);
+        ASSERT_EQ(v3_cpp_obj(fControllerPoint)->connect(fControllerPoint, fComponentPoint), V3_OK);
+        fConnected = true;
+    }
+    void disconnect()
+    {
+        EXPECT_EQ(v3_cpp_obj(fComponentPoint)->disconnect(fComponentPoint, fControllerPoint), V3_OK);
+        EXPECT_EQ(v3_cpp_obj(fControllerPoint)->disconnect(fControllerPoint, fComponentPoint), V3_OK);
+        fConnected = false;
+    }
+
+    v3_result choose(double normalised)
+    {
+        return v3_cpp_obj(fController)->set_parameter_normalised(fController, kProgramId, normalised);
+    }
+
+    v3_result blockCarrying(double program, ParameterChanges* output = nullptr)
+    {
+        ParameterChanges input;
+        input.add(kProgramId, 0, program);
+        StereoBlock block(64, 0.1f);
+        return process(block, &input, output);
+    }
+
+    v3_connection_point** fComponentPoint = nullptr;
+    v3_connection_point** fControllerPoint = nullptr;
+    bool fConnected = false;
+};
+
+// The order that lost the user's choice: a block carrying program 3, program 1 chosen on the
+// controller, the component's state saved before any further block.
+TEST_F(ProgramConnection, StateSavedRightAfterAChoiceCarriesTheChosenProgram)
+{
+    connect();
+    ASSERT_EQ(blockCarrying(0.75), V3_OK);
+    ASSERT_EQ(storedText(saveComponentState(), "__dpf_program__"), "3");
+
+    ASSERT_EQ(choose(0.25), V3_OK);  // "02 - Graves y 808"
+    const std::vector<uint8_t> saved = saveComponentState();
+    EXPECT_EQ(storedText(saved, "__dpf_program__"), "1");
+    EXPECT_EQ(storedText(saved, "improve"), "55");
+    EXPECT_EQ(storedText(saved, "low"), "65");
+    EXPECT_EQ(storedText(saved, "punch"), "20");
+    EXPECT_EQ(storedText(saved, "bypass"), "0");
+
+    // The next block, which carries the same program again, changes nothing.
+    ASSERT_EQ(blockCarrying(0.25), V3_OK);
+    EXPECT_EQ(saveComponentState(), saved);
+}
+
+// Without a connection the choice reaches the component with the next block, as before.
+TEST_F(ProgramConnection, WithoutAConnectionTheNextBlockCarriesTheChoice)
+{
+    ASSERT_EQ(blockCarrying(0.75), V3_OK);
+    ASSERT_EQ(choose(0.25), V3_OK);
+    EXPECT_EQ(storedText(saveComponentState(), "__dpf_program__"), "3");
+    ASSERT_EQ(blockCarrying(0.25), V3_OK);
+    EXPECT_EQ(storedText(saveComponentState(), "__dpf_program__"), "1");
+
+    // After a disconnection the same holds again.
+    connect();
+    disconnect();
+    ASSERT_EQ(choose(1.0), V3_OK);
+    EXPECT_EQ(storedText(saveComponentState(), "__dpf_program__"), "1");
+}
+
+// Through a host's proxy, with a host application that makes no messages: the controller's
+// own message names the program. Connecting sends nothing (a host may connect after restoring
+// the component's state); each choice is sent, also one this side holds already, since a
+// block may have brought the component another program meanwhile.
+TEST_F(ProgramConnection, TellsTheProgramThroughAProxyWithAMessageOfItsOwn)
+{
+    DecliningHostApplication application;
+    ASSERT_EQ(v3_cpp_obj_initialize(fController, application.host()), V3_OK);
+    ASSERT_EQ(blockCarrying(0.5), V3_OK);
+
+    RecordingProxy proxy;
+    proxy.target = fComponentPoint;
+    ASSERT_EQ(v3_cpp_obj(fControllerPoint)->connect(fControllerPoint, proxy.host()), V3_OK);
+    EXPECT_EQ(proxy.references, 1);
+    EXPECT_EQ(proxy.notifications, 0);
+    EXPECT_EQ(storedText(saveComponentState(), "__dpf_program__"), "2");
+
+    ASSERT_EQ(choose(0.75), V3_OK);
+    EXPECT_EQ(proxy.notifications, 1);
+    EXPECT_EQ(proxy.lastId, "QuorvelHestran.program");
+    EXPECT_EQ(proxy.lastProgram, 3);
+    EXPECT_EQ(application.messageRequests, 1);
+    EXPECT_EQ(storedText(saveComponentState(), "__dpf_program__"), "3");
+
+    // The controller holds 3; a block brings the component 0; the host chooses 3 again.
+    ASSERT_EQ(blockCarrying(0.0), V3_OK);
+    ASSERT_EQ(choose(0.75), V3_OK);
+    EXPECT_EQ(proxy.notifications, 2);
+    EXPECT_EQ(storedText(saveComponentState(), "__dpf_program__"), "3");
+
+    // Disconnecting another point than the peer is refused; the peer's reference is given back.
+    EXPECT_EQ(v3_cpp_obj(fControllerPoint)->disconnect(fControllerPoint, fComponentPoint), V3_FALSE);
+    EXPECT_EQ(v3_cpp_obj(fControllerPoint)->disconnect(fControllerPoint, proxy.host()), V3_OK);
+    EXPECT_EQ(proxy.references, 0);
+    v3_cpp_obj_terminate(fController);
+    EXPECT_EQ(application.references, 0);
+}
+
+// A message in a host's own message object loads the program; messages the component does
+// not know, and programs that do not exist, change nothing.
+TEST_F(ProgramConnection, ComponentLoadsOnlyProgramMessagesNamingAProgram)
+{
+    const struct
+    {
+        const char* id;
+        const char* key;
+        int64_t program;
+        v3_result result;
+        const char* stored;
+    } kCases[] = {
+        {"QuorvelHestran.program", "program", 2, V3_OK, "2"},
+        {"QuorvelHestran.program", "program", 5, V3_FALSE, "2"},
+        {"QuorvelHestran.program", "program", -1, V3_FALSE, "2"},
+        {"QuorvelHestran.program", "other", 1, V3_FALSE, "2"},
+        {"SomethingElse", "program", 1, V3_FALSE, "2"},
+        {"QuorvelHestran.program", "program", 4, V3_OK, "4"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(std::string(c.id) + " " + c.key + " " + std::to_string(c.program));
+        HostMessage message(c.id, c.key, c.program);
+        EXPECT_EQ(v3_cpp_obj(fComponentPoint)->notify(fComponentPoint, message.host()), c.result);
+        EXPECT_EQ(storedText(saveComponentState(), "__dpf_program__"), c.stored);
+    }
+    EXPECT_EQ(storedText(saveComponentState(), "bypass"), "1");  // program 4 loaded its values
+    EXPECT_EQ(v3_cpp_obj(fComponentPoint)->notify(fComponentPoint, nullptr), V3_INVALID_ARG);
+    EXPECT_EQ(v3_cpp_obj(fControllerPoint)->notify(fControllerPoint, nullptr), V3_INVALID_ARG);
+}
+
+// What the host reads for the program list is always a step of it, the program in force:
+// the controller answers with the step, the component answers a value between steps with the
+// step as an output change, and reports the values a load gave the controls, also after a
+// load by message. An exact step is not echoed.
+TEST_F(ProgramConnection, TheHostSeesTheStepOfTheProgramInForce)
+{
+    ASSERT_EQ(choose(0.873372), V3_OK);
+    EXPECT_EQ(controllerValue(kProgramId), 0.75);
+
+    ParameterChanges output;
+    ASSERT_EQ(blockCarrying(0.873372, &output), V3_OK);
+    std::vector<ParamPoint> points = output.pointsOf(kProgramId);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].value, 0.75);
+    ASSERT_EQ(output.pointsOf(kImproveId).size(), 1u);
+
+    // Between steps again, the same program: the step is reported once more.
+    output.clear();
+    ASSERT_EQ(blockCarrying(0.8, &output), V3_OK);
+    points = output.pointsOf(kProgramId);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].value, 0.75);
+
+    output.clear();
+    ASSERT_EQ(blockCarrying(0.5, &output), V3_OK);
+    EXPECT_TRUE(output.pointsOf(kProgramId).empty());
+    ASSERT_EQ(output.pointsOf(kImproveId).size(), 1u);
+
+    // The values of a program loaded by the controller's message go out with the next block.
+    connect();
+    ASSERT_EQ(choose(0.25), V3_OK);
+    output.clear();
+    StereoBlock block(64, 0.1f);
+    ASSERT_EQ(process(block, nullptr, &output), V3_OK);
+    EXPECT_TRUE(output.pointsOf(kProgramId).empty());
+    points = output.pointsOf(kImproveId);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_NEAR(points[0].value, 0.55, 1e-7);
+    // Once only.
+    output.clear();
+    ASSERT_EQ(process(block, nullptr, &output), V3_OK);
+    EXPECT_TRUE(output.pointsOf(kImproveId).empty());
+}
+
+} // namespace
+} // namespace quorvel::vst3test
