@@ -98,6 +98,29 @@ TEST_P(SavedState, ComponentReadsProgramAndValuesAndWritesThemBack)
     EXPECT_NE(text.find(std::string("improve\0" "12.5\0", 13)), std::string::npos);
 }
 
+// A block of a later version with a state-key section holding long values (a path, a
+// description): both sides read it, in read calls of the stream's own size, and keep the
+// values after the section.
+TEST_P(SavedState, BlockWithLongStateValuesFromALaterVersionReads)
+{
+    const std::vector<uint8_t> block = stateBlock({"__dpf_program__", "2", "__dpf_state_begin__", "file",
+                                                   std::string(40000, 'p'), "notes", std::string(300, 'n'),
+                                                   "__dpf_state_end__", "__dpf_parameters_begin__", "mix", "62.5",
+                                                   "__dpf_parameters_end__"});
+    for (const int32_t piece : {1 << 30, 97})
+    {
+        SCOPED_TRACE(piece);
+        ASSERT_EQ(loadComponentState(block, piece), V3_OK);
+        ASSERT_EQ(loadControllerState(block, piece), V3_OK);
+        const std::vector<uint8_t> saved = saveComponentState();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.data()) + 16), "2");
+        const std::string text(saved.begin(), saved.end());
+        EXPECT_NE(text.find(std::string("mix\0" "62.5\0", 9)), std::string::npos);
+        EXPECT_NEAR(controllerValue(10), 0.625, 1e-7);
+        EXPECT_EQ(text.find("__dpf_state_begin__"), std::string::npos) << "this version writes no state keys";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, SavedState, ::testing::Values("C", kGermanLocale),
                          [](const auto& info) { return std::string(info.param[0] == 'C' ? "C" : "German"); });
 
