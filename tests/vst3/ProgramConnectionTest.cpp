@@ -6,8 +6,10 @@
 #include "travesty/host.h"
 #include "travesty/message.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace quorvel::vst3test {
 namespace {
@@ -411,6 +413,36 @@ TEST_F(ProgramConnection, TheHostSeesTheStepOfTheProgramInForce)
     output.clear();
     ASSERT_EQ(process(block, nullptr, &output), V3_OK);
     EXPECT_TRUE(output.pointsOf(kImproveId).empty());
+}
+
+// Programs chosen on the controller (its messages arrive on that thread) while the audio
+// thread loads programs from its queue: no race (under ThreadSanitizer), and when both stop
+// the values are those of the program in force, never a mixture of two loads.
+TEST_F(ProgramConnection, MessagesWhileBlocksLoadProgramsEndInOneProgramsValues)
+{
+    connect();
+    // improve and low of each program, as the saved state writes them.
+    const char* const kImprove[] = {"45", "55", "50", "20", "0"};
+    const char* const kLow[] = {"35", "65", "25", "15", "0"};
+    for (int round = 0; round < 20; ++round)
+    {
+        std::atomic<bool> stop{false};
+        std::thread host([&] {
+            for (int i = 0; !stop.load() && i < 200; ++i)
+                choose(((i + round) % 5) / 4.0);
+        });
+        for (int block = 0; block < 100; ++block)
+            ASSERT_EQ(blockCarrying(((block * 3 + round) % 5) / 4.0), V3_OK);
+        stop.store(true);
+        host.join();
+
+        const std::vector<uint8_t> saved = saveComponentState();
+        const int program = std::stoi(storedText(saved, "__dpf_program__"));
+        ASSERT_GE(program, 0);
+        ASSERT_LT(program, 5);
+        EXPECT_EQ(storedText(saved, "improve"), kImprove[program]) << "round " << round;
+        EXPECT_EQ(storedText(saved, "low"), kLow[program]) << "round " << round;
+    }
 }
 
 } // namespace
