@@ -8,7 +8,7 @@
 namespace quorvel::render {
 
 bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const uint32_t blockFrames,
-                  ProgressBar& progress, RenderReport& report, std::string& error)
+                  ProgressListener& progress, RenderReport& report, std::string& error)
 {
     const uint32_t channels = host.channels();
     std::vector<float> interleaved(static_cast<size_t>(blockFrames) * channels);
@@ -50,11 +50,10 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
         }
 
         report.frames += frames;
-        progress.update(report.frames);
+        progress.framesDone(report.frames);
         if (frames < blockFrames)
             break;
     }
-    progress.finish();
     return true;
 }
 

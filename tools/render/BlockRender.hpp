@@ -43,6 +43,6 @@ struct RenderReport
 
 // The host must be set up (channels, program, settings, activate) before the call.
 bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, uint32_t blockFrames,
-                  ProgressBar& progress, RenderReport& report, std::string& error);
+                  ProgressListener& progress, RenderReport& report, std::string& error);
 
 } // namespace quorvel::render

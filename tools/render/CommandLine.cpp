@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kUsageStart =
     "Usage: hestran-render IN OUT [options]\n"
+    "       hestran-render IN... --out-dir DIR [--jobs N] [options]\n"
     "       hestran-render --demo OUT [options]\n"
     "\n"
     "Processes a sound file offline with Quorvel Hestran and writes the result.\n"
@@ -38,6 +39,11 @@ constexpr const char* kUsageSettings =
 constexpr const char* kUsageEnd =
     "                         Values are plain numbers with a dot as decimal mark;\n"
     "                         values out of range are clamped to the range.\n"
+    "  --out-dir DIR          render every IN into DIR under its own name, each file\n"
+    "                         with its own plug-in instance; a file that fails is\n"
+    "                         reported and the others go on\n"
+    "  --jobs N               files rendered at a time with --out-dir, 1 to 64\n"
+    "                         (default: one per processor core)\n"
     "  --block FRAMES         frames per processing block, 1 to 65536 (default 512)\n"
     "  --float                write 32-bit float WAV (OUT must end in .wav)\n"
     "  --glide                apply the program and settings after processing has\n"
@@ -53,8 +59,8 @@ constexpr const char* kUsageEnd =
     "At the end a report gives the largest input and output peak (dBFS) and the largest\n"
     "peak-control and low-end reduction (dB).\n"
     "\n"
-    "Exit status: 0 success, 1 a file could not be read, written or processed,\n"
-    "2 the command line is wrong.\n";
+    "Exit status: 0 success (of every file, in a batch), 1 a file could not be read,\n"
+    "written or processed, 2 the command line is wrong.\n";
 
 // The program and control lists come from the tables, so the help never disagrees
 // with what --program and --set accept.
@@ -182,6 +188,19 @@ bool parseBlock(const std::string& text, RenderRequest& request, std::string& er
     return true;
 }
 
+bool parseJobs(const std::string& text, RenderRequest& request, std::string& error)
+{
+    const std::optional<long long> number = parseWholeNumber(text);
+    if (!number || *number < 1 || *number > static_cast<long long>(kMostJobs))
+    {
+        error = "--jobs " + text + ": the number of jobs must be a whole number from 1 to " +
+                std::to_string(kMostJobs);
+        return false;
+    }
+    request.jobs = static_cast<uint32_t>(*number);
+    return true;
+}
+
 std::string settableSymbols()
 {
     std::string list;
@@ -301,6 +320,21 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
                 !parseSetting(value, request, error))
                 return failure(error);
         }
+        else if (matchesOption(arg, "--out-dir"))
+        {
+            if (!takeValue(argc, argv, i, "--out-dir", value, error))
+                return failure(error);
+            if (!request.outDir.empty())
+                return failure("--out-dir given twice");
+            if (value.empty())
+                return failure("--out-dir needs a folder");
+            request.outDir = value;
+        }
+        else if (matchesOption(arg, "--jobs"))
+        {
+            if (!takeValue(argc, argv, i, "--jobs", value, error) || !parseJobs(value, request, error))
+                return failure(error);
+        }
         else if (matchesOption(arg, "--block"))
         {
             if (!takeValue(argc, argv, i, "--block", value, error) ||
@@ -313,6 +347,18 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
 
     if (request.program && !request.presetPath.empty())
         return failure("--program and --preset both choose the starting settings: give one of them");
+    if (request.jobs != 0 && request.outDir.empty())
+        return failure("--jobs is for a batch: give --out-dir DIR");
+    if (!request.outDir.empty())
+    {
+        if (request.demo)
+            return failure("--demo renders one file: give it OUT, not --out-dir");
+        if (positional.empty())
+            return failure("--out-dir needs at least one input file");
+        request.batchInputs = positional;
+        result.action = CommandLine::Action::Render;
+        return result;
+    }
     if (request.demo)
     {
         if (!positional.empty())

@@ -21,10 +21,15 @@ struct ParameterSetting
     float value;
 };
 
+constexpr uint32_t kMostJobs = 64;
+
 struct RenderRequest
 {
-    std::string inputPath;   // empty for the demo
-    std::string outputPath;
+    std::string inputPath;   // empty for the demo and for a batch
+    std::string outputPath;  // empty for a batch
+    std::vector<std::string> batchInputs;  // with --out-dir: every input
+    std::string outDir;                    // with --out-dir: where the outputs go
+    uint32_t jobs = 0;                     // files at a time in a batch; 0: one per core
     bool demo = false;
     bool floatOutput = false;
     bool glide = false;      // apply program and settings after activation, as a live host does

@@ -21,7 +21,7 @@ std::atomic<bool> gSlotReady[kPendingSlots] = {};
 std::atomic<bool> gProgressLineOpen{false};
 std::mutex gClaimLock;
 
-constexpr const char kInterruptedText[] = "hestran-render: interrupted; nothing was written\n";
+std::atomic<const char*> gInterruptedText{"hestran-render: interrupted; nothing was written\n"};
 
 void writeText(const char* const text, const size_t length)
 {
@@ -41,7 +41,10 @@ void removePendingAndExit(const int signalNumber)
         writeText("\n", 1);
     // A closed pipe on standard output is no person waiting for the message.
     if (signalNumber != SIGPIPE)
-        writeText(kInterruptedText, sizeof(kInterruptedText) - 1);
+    {
+        const char* const text = gInterruptedText.load();
+        writeText(text, std::strlen(text));
+    }
     ::_exit(128 + signalNumber);
 }
 
@@ -97,6 +100,11 @@ void releasePendingFile(const int slot)
     gSlotReady[slot].store(false);
     gPendingPaths[slot][0] = '\0';
     gSlotInUse[slot].store(false);
+}
+
+void setInterruptedText(const char* const text)
+{
+    gInterruptedText.store(text);
 }
 
 void setProgressLineOpen(const bool open)

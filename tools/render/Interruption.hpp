@@ -18,6 +18,10 @@ int claimPendingFile(bool (*create)(char* path, unsigned capacity, void* context
 // The file is gone or in place under its final name: the handler leaves it alone.
 void releasePendingFile(int slot);
 
+// What the user is told on an interruption (a fixed text that outlives the program);
+// "nothing was written" unless a batch says otherwise.
+void setInterruptedText(const char* text);
+
 // Whether a progress line without its line end is on standard error.
 void setProgressLineOpen(bool open);
 

@@ -1,5 +1,7 @@
 #include "OutputSoundFile.hpp"
 
+#include "SoundFile.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -100,6 +102,7 @@ bool OutputSoundFile::open(const int format, const int sampleRate, const int cha
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = format;
+    const std::lock_guard<std::mutex> lock(soundFileOpenLock());
     fFile = sf_open_virtual(&gDescriptorIo, SFM_WRITE, &info, this);
     if (fFile == nullptr)
     {

@@ -53,9 +53,9 @@ int terminalColumns()
     return kDefaultColumns;
 }
 
-ProgressBar::ProgressBar(const uint64_t totalFrames, const double sampleRate)
+ProgressBar::ProgressBar(const uint64_t totalFrames, const double totalSeconds)
     : fTotalFrames(totalFrames),
-      fEnabled(::isatty(STDERR_FILENO) == 1 && totalFrames > kShortestShownSeconds * sampleRate),
+      fEnabled(::isatty(STDERR_FILENO) == 1 && totalFrames > 0 && totalSeconds > kShortestShownSeconds),
       fColumns(fEnabled ? terminalColumns() : kDefaultColumns)
 {
 }
@@ -85,6 +85,19 @@ void ProgressBar::finish()
     std::fflush(stderr);
     setProgressLineOpen(false);
     fShownPercent = -1;
+}
+
+void ProgressBar::printAbove(std::FILE* const stream, const std::string& text)
+{
+    const int shown = fShownPercent;
+    finish();
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+    if (fEnabled && shown >= 0)
+    {
+        fShownPercent = -1;
+        update(fTotalFrames * static_cast<uint64_t>(shown) / 100);
+    }
 }
 
 } // namespace quorvel::render

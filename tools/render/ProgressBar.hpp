@@ -5,18 +5,31 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace quorvel::render {
 
-class ProgressBar
+// What the render loop tells about its progress: frames done so far in this file.
+class ProgressListener
 {
 public:
-    ProgressBar(uint64_t totalFrames, double sampleRate);
+    virtual ~ProgressListener() = default;
+    virtual void framesDone(uint64_t frames) = 0;
+};
 
+class ProgressBar final : public ProgressListener
+{
+public:
+    // Shown for work of more than 5 s of sound in all.
+    ProgressBar(uint64_t totalFrames, double totalSeconds);
+
+    void framesDone(uint64_t frames) override { update(frames); }
     void update(uint64_t framesDone);
-    // Clears the line, so the report starts on a clean one.
+    // Clears the line, so the report starts on a clean one; the next update draws again.
     void finish();
+    // Clears the line, writes text (whole lines) to the stream, and draws the line again.
+    void printAbove(std::FILE* stream, const std::string& text);
 
 private:
     uint64_t fTotalFrames;

@@ -1,6 +1,7 @@
 #include "ReadBack.hpp"
 
 #include "OutputFormat.hpp"
+#include "SoundFile.hpp"
 
 #include <sndfile.h>
 
@@ -30,11 +31,15 @@ bool readBack(const int descriptor, const WrittenFile& expected, const std::stri
         return false;
     }
     SF_INFO info = {};
-    SNDFILE* const file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
-    if (file == nullptr)
+    SNDFILE* file = nullptr;
     {
-        error = failed + "the file written cannot be read back (" + sf_strerror(nullptr) + ")";
-        return false;
+        const std::lock_guard<std::mutex> lock(soundFileOpenLock());
+        file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+        if (file == nullptr)
+        {
+            error = failed + "the file written cannot be read back (" + sf_strerror(nullptr) + ")";
+            return false;
+        }
     }
 
     std::string problem;

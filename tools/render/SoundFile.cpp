@@ -7,6 +7,12 @@
 
 namespace quorvel::render {
 
+std::mutex& soundFileOpenLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 SoundFileHandle openForReading(const std::string& path, SF_INFO& info, std::string& error)
 {
     // libsndfile's own messages do not tell a missing file from a foreign one.
@@ -28,6 +34,7 @@ SoundFileHandle openForReading(const std::string& path, SF_INFO& info, std::stri
     }
 
     info = SF_INFO{};
+    const std::lock_guard<std::mutex> lock(soundFileOpenLock());
     SoundFileHandle file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file)
         error = "cannot read " + path + " as a sound file (WAV, FLAC or AIFF): " + sf_strerror(nullptr);

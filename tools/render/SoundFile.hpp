@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace quorvel::render {
@@ -14,6 +15,10 @@ struct SoundFileCloser
 };
 
 using SoundFileHandle = std::unique_ptr<SNDFILE, SoundFileCloser>;
+
+// libsndfile keeps the reason of a failed open in one global: renders on several threads
+// take this around an open and the reading of its reason.
+std::mutex& soundFileOpenLock();
 
 // Opens a file for reading; error names the file and the cause in words.
 SoundFileHandle openForReading(const std::string& path, SF_INFO& info, std::string& error);

@@ -1,0 +1,17 @@
+// A folder of beats on every core: each input rendered into the output folder under its
+// own name, by its own processor instance, several at a time, with one progress bar for
+// the whole batch and a report line per file. A file that fails is reported and the others
+// go on.
+#pragma once
+
+#include "CommandLine.hpp"
+#include "PresetSettings.hpp"
+
+namespace quorvel::render {
+
+// Checks the whole batch before anything is written (two inputs with the same name, an
+// output that would be its input, names of no known container, a missing folder), then
+// renders. Returns the exit status: 0 only when every file was rendered.
+int renderBatch(const RenderRequest& request, const PresetSettings* preset);
+
+} // namespace quorvel::render
