@@ -1,8 +1,17 @@
 // The per-frame chain: smoothing, input stage, band detectors and reductions, punch,
 // character and presence, output gain, the -6 dBFS sample-peak control, mix and meters.
+//
+// Both channels go through the filters, the one-pole bands and the band powers as two
+// lanes of the same arithmetic (Lanes.hpp), and the four band powers and reductions as
+// four lanes; every lane does the scalar chain's operations in the scalar chain's order, so
+// the bytes are those of the plain chain kept in tests/dsp/reference, which the tests
+// compare with. 10^x, log10 and tanh are the engine's own (bit for bit the C library's),
+// and three exact shortcuts skip work whose result is known (ExactShortcuts.hpp).
 #include "DenormalGuard.hpp"
 #include "Engine.hpp"
+#include "ExactShortcuts.hpp"
 #include "HyperbolicTangent.hpp"
+#include "Lanes.hpp"
 #include "Logarithm.hpp"
 #include "PowerOfTen.hpp"
 
@@ -13,8 +22,12 @@
 namespace quorvel {
 namespace {
 
+using lanes::Double2;
+using lanes::Float4;
+
 // 10^x for a value that mostly repeats from one frame to the next (a settled gain, a
-// reduction at rest). Same result as computing it every time; it only skips the repeats.
+// reduction at rest). Same result as computing it every time; it only skips the repeats
+// and the arguments whose power is exactly 1.
 class Pow10
 {
 public:
@@ -23,7 +36,9 @@ public:
         if (!(exponent == fExponent))
         {
             fExponent = exponent;
-            fValue = fastmath::powerOfTen(exponent);
+            fValue = (exponent >= fastmath::kPowerOfTenIsOneLowest && exponent <= fastmath::kPowerOfTenIsOneHighest)
+                         ? 1.0f
+                         : fastmath::powerOfTen(exponent);
         }
         return fValue;
     }
@@ -40,24 +55,60 @@ float sanitise(const float sample) noexcept
     return std::max(-16.0f, std::min(sample, 16.0f));
 }
 
-float clampTo(const float value, const float lo, const float hi) noexcept
+// One step of the ten smoothed values; false when none of them moved, which makes this
+// block's targets their fixed point: every further step would give the same bits.
+bool smoothParams(EngineParams& smoothed, const EngineParams& target, const float k) noexcept
 {
-    return std::max(lo, std::min(value, hi));
-}
-
-// Fast attack when the target rises above the value, slow release otherwise.
-float follow(const float value, const float target, const float kAttack, const float kRelease) noexcept
-{
-    if (target > value)
-        return value + kAttack * (target - value);
-    return value + kRelease * (target - value);
-}
-
-void smoothParams(EngineParams& smoothed, const EngineParams& target, const float k) noexcept
-{
+    bool moved = false;
     for (const auto field : kEngineParamFields)
-        smoothed.*field = smoothed.*field + k * (target.*field - smoothed.*field);
+    {
+        const float before = smoothed.*field;
+        const float after = before + k * (target.*field - before);
+        moved |= fastmath::bitsOf(after) != fastmath::bitsOf(before);
+        smoothed.*field = after;
+    }
+    return moved;
 }
+
+// A pair of biquads (left, right) as two lanes, transposed direct form II.
+struct BiquadLanes
+{
+    Double2 b0, b1, b2, a1, a2, s1, s2;
+
+    explicit BiquadLanes(const Biquad (&pair)[2]) noexcept
+        : s1(lanes::make(pair[0].s1, pair[1].s1)), s2(lanes::make(pair[0].s2, pair[1].s2))
+    {
+        loadCoefficients(pair);
+    }
+
+    void loadCoefficients(const Biquad (&pair)[2]) noexcept
+    {
+        b0 = lanes::make(pair[0].b0, pair[1].b0);
+        b1 = lanes::make(pair[0].b1, pair[1].b1);
+        b2 = lanes::make(pair[0].b2, pair[1].b2);
+        a1 = lanes::make(pair[0].a1, pair[1].a1);
+        a2 = lanes::make(pair[0].a2, pair[1].a2);
+    }
+
+    void saveState(Biquad (&pair)[2]) const noexcept
+    {
+        double first[2], second[2];
+        lanes::store(first, s1);
+        lanes::store(second, s2);
+        pair[0].s1 = first[0];
+        pair[1].s1 = first[1];
+        pair[0].s2 = second[0];
+        pair[1].s2 = second[1];
+    }
+
+    Double2 step(const Double2 x) noexcept
+    {
+        const Double2 y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
 
 } // namespace
 
@@ -70,76 +121,107 @@ void process(EngineState& s, const float* const* const inputs, float* const* con
     const DenormalGuard denormalGuard;
 
     const bool stereoIn = channels >= 2;
-    const uint32_t outChannels = stereoIn ? 2 : 1;
     const float* const in0 = inputs[0];
     const float* const in1 = stereoIn ? inputs[1] : inputs[0];
+    float* const out0 = outputs[0];
+    float* const out1 = stereoIn ? outputs[1] : nullptr;
 
     Pow10 inputGain, punchGain, lowGain, highGain, outputGain, peakGain;
     EngineParams& sm = s.smoothed;
+    bool settled = false;
+
+    BiquadLanes highPass(s.highPass), mudBand(s.mudBand), presenceBand(s.presenceBand);
+
+    // One-pole states in lanes: (lp120 left, right, lp700 left, right) and (lpHigh left,
+    // right, unused, unused); the band powers (full, low, mid, high); the reductions
+    // (unused, low, mud, high), in the lanes of the band power each follows.
+    Float4 lowPasses = lanes::make(s.lp120[0], s.lp120[1], s.lp700[0], s.lp700[1]);
+    Float4 highCorner = lanes::make(s.lpHigh[0], s.lpHigh[1], 0.0f, 0.0f);
+    Float4 bandPower = lanes::make(s.bandPower[0], s.bandPower[1], s.bandPower[2], s.bandPower[3]);
+    Float4 cuts = lanes::make(0.0f, s.lowCutDb, s.mudCutDb, s.highCutDb);
+    const Float4 kLowPasses = lanes::make(s.k120, s.k120, s.k700, s.k700);
+    const Float4 kHighCorner = lanes::splat(s.kHigh);
+    const Float4 kPower = lanes::splat(s.kPower);
+    const Float4 kAttack = lanes::splat(s.kAttack);
+    const Float4 kRelease = lanes::splat(s.kRelease);
+    const Float4 half = lanes::splat(0.5f);
+    const Float4 shareStart = lanes::make(0.0f, 0.38f, 0.18f, 0.1f);
+    const Float4 shareSlope = lanes::make(0.0f, 12.0f, 18.0f, 20.0f);
+    const Float4 amountCeiling = lanes::make(0.0f, 4.0f, 3.0f, 3.0f);
+    const Float4 zero = lanes::splat(0.0f);
+    const Float4 percent = lanes::splat(0.01f);
 
     for (uint32_t i = 0; i < frames; ++i)
     {
-        // 1. parameter smoothing
-        smoothParams(sm, s.target, s.kSmooth);
+        // 1. parameter smoothing; the targets hold still within a block, so once a step
+        // moves nothing the rest of the block needs none
+        if (!settled)
+            settled = !smoothParams(sm, s.target, s.kSmooth);
 
         // 2. read both inputs before any output of this frame is written (buffers may alias)
-        const float dry[2] = {sanitise(in0[i]), sanitise(in1[i])};
+        const float dry0 = sanitise(in0[i]);
+        const float dry1 = sanitise(in1[i]);
+        const Float4 dry = lanes::make(dry0, dry1, 0.0f, 0.0f);
 
         // 3. input gain
         const float gainIn = inputGain(0.05f * sm.input);
         const float improve01 = sm.improve * 0.01f;
 
         // 4. input meter, before the input gain
-        s.meterInPeak = std::max(s.meterInPeak, std::max(std::fabs(dry[0]), std::fabs(dry[1])));
+        s.meterInPeak = std::max(s.meterInPeak, std::max(std::fabs(dry0), std::fabs(dry1)));
 
         // 5. 18 Hz high-pass, blended in by improve; 6. band split
-        float conditioned[2], lowBand[2], midBand[2], highBand[2];
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float gained = gainIn * dry[ch];
-            const float hp = static_cast<float>(s.highPass[ch].step(static_cast<double>(gained)));
-            const float cond = gained + improve01 * (hp - gained);
-            conditioned[ch] = cond;
+        const Float4 gained = lanes::splat(gainIn) * dry;
+        const Float4 hp = lanes::narrow(highPass.step(lanes::widen(gained)));
+        const Float4 conditioned = gained + lanes::splat(improve01) * (hp - gained);
 
-            s.lpHigh[ch] = s.lpHigh[ch] + s.kHigh * (cond - s.lpHigh[ch]);
-            s.lp120[ch] = s.lp120[ch] + s.k120 * (cond - s.lp120[ch]);
-            s.lp700[ch] = s.lp700[ch] + s.k700 * (cond - s.lp700[ch]);
-            lowBand[ch] = s.lp120[ch];
-            midBand[ch] = s.lp700[ch] - s.lp120[ch];
-            highBand[ch] = cond - s.lpHigh[ch];
-        }
+        highCorner = highCorner + kHighCorner * (conditioned - highCorner);
+        lowPasses = lowPasses + kLowPasses * (lanes::lowHalves(conditioned, conditioned) - lowPasses);
+        // (low left, low right, 700 Hz left - low left, 700 Hz right - low right)
+        const Float4 lowAndMid = lowPasses - lanes::lowHalves(zero, lowPasses);
+        const Float4 highBand = conditioned - highCorner;
 
-        // 7. linked band powers
-        const float* const bands[4] = {conditioned, lowBand, midBand, highBand};
-        for (int j = 0; j < 4; ++j)
-        {
-            const float* const b = bands[j];
-            const float meanSquare = 0.5f * (b[0] * b[0] + b[1] * b[1]);
-            s.bandPower[j] = s.bandPower[j] + s.kPower * (meanSquare - s.bandPower[j]);
-        }
+        // 7. linked band powers: (full, low, mid, high) of the left and of the right channel
+        const Float4 fullAndLow = lanes::lowHalves(conditioned, lowAndMid);  // c0 c1 l0 l1
+        const Float4 midAndHigh = lanes::highThenLow(lowAndMid, highBand);  // m0 m1 h0 h1
+        const Float4 left = lanes::evenLanes(fullAndLow, midAndHigh);
+        const Float4 right = lanes::oddLanes(fullAndLow, midAndHigh);
+        const Float4 meanSquare = half * (left * left + right * right);
+        bandPower = bandPower + kPower * (meanSquare - bandPower);
 
-        // 8. reduction targets and their ballistics
-        const float full = s.bandPower[0] + 1e-10f;
-        const float mudAmount = clampTo((s.bandPower[2] / full - 0.18f) * 18.0f, 0.0f, 3.0f);
-        const float highAmount = clampTo((s.bandPower[3] / full - 0.1f) * 20.0f, 0.0f, 3.0f);
-        const float lowAmount = clampTo((s.bandPower[1] / full - 0.38f) * 12.0f, 0.0f, 4.0f);
-        const float mudTarget = ((mudAmount * improve01) * sm.clean) * 0.01f;
-        const float highTarget = (sm.clean * (highAmount * improve01)) * 0.01f;
-        const float lowTarget = (sm.low * (lowAmount * improve01)) * 0.01f;
-        s.mudCutDb = follow(s.mudCutDb, mudTarget, s.kAttack, s.kRelease);
-        s.highCutDb = follow(s.highCutDb, highTarget, s.kAttack, s.kRelease);
-        s.lowCutDb = follow(s.lowCutDb, lowTarget, s.kAttack, s.kRelease);
+        // 8. reduction targets and their ballistics (lane 0 is unused)
+        const float full = lanes::first(bandPower) + 1e-10f;
+        const Float4 share = bandPower / lanes::splat(full);
+        const Float4 amount = lanes::maxOf(zero, lanes::minOf((share - shareStart) * shareSlope, amountCeiling));
+        const Float4 scaled = amount * lanes::splat(improve01);
+        const Float4 target = scaled * lanes::make(0.0f, sm.low, sm.clean, sm.clean) * percent;
+        cuts = cuts + lanes::selectGreater(target, cuts, kAttack, kRelease) * (target - cuts);
+        float cut[4];
+        lanes::store(cut, cuts);
+        s.lowCutDb = cut[1];
+        s.mudCutDb = cut[2];
+        s.highCutDb = cut[3];
 
         // 9. re-design on frames 0, 32, 64 ... since prepare, before the bands filter this frame
         const uint32_t counter = s.sampleCounter++;
         if ((counter & 31u) == 0)
+        {
             designBandFilters(s);
+            highPass.loadCoefficients(s.highPass);
+            mudBand.loadCoefficients(s.mudBand);
+            presenceBand.loadCoefficients(s.presenceBand);
+        }
+
+        float cond[4], bands[4];
+        lanes::store(cond, conditioned);
+        lanes::store(bands, lowAndMid);
 
         // 10. linked transient detector
-        const float pk = std::max(std::fabs(conditioned[0]), std::fabs(conditioned[1]));
+        const float pk = std::max(std::fabs(cond[0]), std::fabs(cond[1]));
         s.envFast = s.envFast + s.kFast * (pk - s.envFast);
         s.envSlow = s.envSlow + s.kSlow * (pk - s.envSlow);
-        const float transient = clampTo((s.envFast - s.envSlow) / (s.envSlow + 0.01f), 0.0f, 1.0f);
+        const float transient =
+            std::max(0.0f, std::min((s.envFast - s.envSlow) / (s.envSlow + 0.01f), 1.0f));
         const float punchDb = (((2.0f * transient) * improve01) * sm.punch) * 0.01f;
         const float gainPunch = punchGain(0.05f * punchDb);
 
@@ -149,35 +231,39 @@ void process(EngineState& s, const float* const* const inputs, float* const* con
         const float charAmount = (improve01 * sm.character) * 0.01f;
         const float gainPost = outputGain(0.05f * sm.output) * gainPunch;
 
-        float wet[2];
-        for (int ch = 0; ch < 2; ++ch)
+        // 12. low sum: low-end reduction plus the saturated-lows colour. With no character
+        // the term is exactly 0 and the saturator need not run.
+        float characterTerm[2] = {0.0f, 0.0f};
+        if (charAmount != 0.0f)
         {
-            // 12. low sum: low-end reduction plus the saturated-lows colour. With no
-            // character the term is exactly 0 and the saturator need not run.
-            float characterTerm = 0.0f;
-            if (charAmount != 0.0f)
+            for (int ch = 0; ch < 2; ++ch)
             {
-                const float sat = 0.5f * fastmath::hyperbolicTangent(2.0f * lowBand[ch]);
-                const float lowSat = charAmount * (sat - lowBand[ch]) + lowBand[ch];
-                characterTerm = (0.7f * charAmount) * (lowSat - lowBand[ch]);
+                const float low = bands[ch];
+                const float sat = 0.5f * fastmath::hyperbolicTangent(2.0f * low);
+                const float lowSat = charAmount * (sat - low) + low;
+                characterTerm[ch] = (0.7f * charAmount) * (lowSat - low);
             }
-            const float lowShaped = (characterTerm + (gainLow - 1.0f) * lowBand[ch]) + conditioned[ch];
-
-            // 13. mud band, then presence band
-            const float mudShaped = static_cast<float>(s.mudBand[ch].step(static_cast<double>(lowShaped)));
-            const float presenceShaped =
-                static_cast<float>(s.presenceBand[ch].step(static_cast<double>(mudShaped)));
-
-            // 14. high band reduction, on the high band of the conditioned signal
-            const float highShaped = (gainHigh - 1.0f) * highBand[ch] + presenceShaped;
-
-            // 15. output gain and punch
-            wet[ch] = gainPost * highShaped;
         }
+        const Float4 lowShaped = (lanes::make(characterTerm[0], characterTerm[1], 0.0f, 0.0f) +
+                                  lanes::splat(gainLow - 1.0f) * lowAndMid) + conditioned;
 
-        // 16. linked sample-peak control at -6 dBFS: instant attack, 150 ms release
-        const float wetPeak = std::max(std::fabs(wet[0]), std::fabs(wet[1]));
-        const float overDb = std::max(20.0f * fastmath::logarithmTen(std::max(wetPeak, 3.16228e-5f)) + 6.0f, 0.0f);
+        // 13. mud band, then presence band
+        const Double2 mudShaped = mudBand.step(lanes::widen(lowShaped));
+        const Float4 presenceShaped = lanes::narrow(presenceBand.step(lanes::widen(lanes::narrow(mudShaped))));
+
+        // 14. high band reduction, on the high band of the conditioned signal; 15. output
+        // gain and punch
+        const Float4 highShaped = lanes::splat(gainHigh - 1.0f) * highBand + presenceShaped;
+        const Float4 wet = lanes::splat(gainPost) * highShaped;
+        float w[4];
+        lanes::store(w, wet);
+
+        // 16. linked sample-peak control at -6 dBFS: instant attack, 150 ms release. Below
+        // the level where the excess starts it is exactly 0 and needs no logarithm.
+        const float wetPeak = std::max(std::fabs(w[0]), std::fabs(w[1]));
+        float overDb = 0.0f;
+        if (!(wetPeak < fastmath::kPeakExcessStarts))
+            overDb = std::max(20.0f * fastmath::logarithmTen(std::max(wetPeak, 3.16228e-5f)) + 6.0f, 0.0f);
         if (overDb > s.peakCutDb)
             s.peakCutDb = overDb;
         else
@@ -186,17 +272,37 @@ void process(EngineState& s, const float* const* const inputs, float* const* con
 
         // 17. mix with the dry input, bypass, write and output meter
         const float wetShare = (sm.mix * 0.01f) * (1.0f - sm.bypass);
-        for (uint32_t ch = 0; ch < outChannels; ++ch)
+        const Float4 out = (wet * lanes::splat(gainPeak) - dry) * lanes::splat(wetShare) + dry;
+        float o[4];
+        lanes::store(o, out);
+        out0[i] = o[0];
+        s.meterOutPeak = std::max(s.meterOutPeak, std::fabs(o[0]));
+        if (out1 != nullptr)
         {
-            const float out = (wet[ch] * gainPeak - dry[ch]) * wetShare + dry[ch];
-            outputs[ch][i] = out;
-            s.meterOutPeak = std::max(s.meterOutPeak, std::fabs(out));
+            out1[i] = o[1];
+            s.meterOutPeak = std::max(s.meterOutPeak, std::fabs(o[1]));
         }
 
         // 18. reduction meters
         s.meterPeakGr = std::max(s.meterPeakGr, s.peakCutDb);
         s.meterLowGr = std::max(s.meterLowGr, s.lowCutDb);
     }
+
+    highPass.saveState(s.highPass);
+    mudBand.saveState(s.mudBand);
+    presenceBand.saveState(s.presenceBand);
+    float low[4], high[4], power[4];
+    lanes::store(low, lowPasses);
+    lanes::store(high, highCorner);
+    lanes::store(power, bandPower);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        s.lp120[ch] = low[ch];
+        s.lp700[ch] = low[2 + ch];
+        s.lpHigh[ch] = high[ch];
+    }
+    for (int j = 0; j < 4; ++j)
+        s.bandPower[j] = power[j];
 }
 
 } // namespace quorvel
