@@ -89,6 +89,15 @@ install_bundles() {
             echo "  $home/.$kind/$(basename "$bundle")"
         done
     done
+    # The factory presets where VST3 hosts on Linux look for this plug-in's presets (and
+    # save the user's own beside them); only our own files there are replaced.
+    local presets="$home/.vst3/presets/Quorvel/Quorvel Hestran" preset
+    for preset in "$build_dir"/bin/presets/*.vstpreset; do
+        [ -f "$preset" ] || continue
+        mkdir -p "$presets"
+        cp "$preset" "$presets/"
+        echo "  $presets/$(basename "$preset")"
+    done
     if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
         chown -R "$SUDO_USER": "$home/.lv2" "$home/.vst3" 2>/dev/null || true
     fi

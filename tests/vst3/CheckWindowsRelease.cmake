@@ -1,15 +1,16 @@
 # The Windows release archive as a user receives it: packed by the same script as the
-# windows-release target, unpacked into a fresh folder, it holds exactly the bundle and the
-# installation note; the module in it (stripped) still exports the entry points and, when
-# VST3_VALIDATOR_WINDOWS is set, passes Steinberg's validator for Windows under wine.
-#   cmake -DMAKE_RELEASE=... -DBUNDLE=... -DREADME=... -DVERSION=... -DSTRIP=... -DOBJDUMP=...
+# windows-release target, unpacked into a fresh folder, it holds exactly the bundle, the five
+# factory presets in the folder they go to below Documents, and the installation note; the
+# module in it (stripped) still exports the entry points and, when VST3_VALIDATOR_WINDOWS is
+# set, passes Steinberg's validator for Windows under wine.
+#   cmake -DMAKE_RELEASE=... -DBUNDLE=... -DPRESETS=... -DREADME=... -DVERSION=... -DSTRIP=... -DOBJDUMP=...
 #         -DEMULATOR=... -DSOURCE_DIR=... -DVALIDATOR_SCRIPT=... -DWORK=... -P CheckWindowsRelease.cmake
 cmake_minimum_required(VERSION 3.22)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/unpacked")
 set(archive "${WORK}/quorvel-hestran-${VERSION}-win64.zip")
-execute_process(COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=${BUNDLE}" "-DREADME=${README}" "-DVERSION=${VERSION}"
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=${BUNDLE}" "-DPRESETS=${PRESETS}" "-DREADME=${README}" "-DVERSION=${VERSION}"
     "-DSTRIP=${STRIP}" "-DSTAGE=${WORK}/stage" "-DARCHIVE=${archive}" -P "${MAKE_RELEASE}"
   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT code EQUAL 0)
@@ -23,19 +24,39 @@ if(NOT code EQUAL 0)
 endif()
 
 set(faults "")
+set(preset_folder "VST3 Presets/Quorvel/Quorvel Hestran")
+file(GLOB built_presets RELATIVE "${PRESETS}" "${PRESETS}/*.vstpreset")
+list(LENGTH built_presets preset_count)
+if(NOT preset_count EQUAL 5)
+  list(APPEND faults "the build holds ${preset_count} factory presets in ${PRESETS}, not 5")
+endif()
 file(GLOB_RECURSE files RELATIVE "${WORK}/unpacked" "${WORK}/unpacked/*")
 list(SORT files)
 set(expected
   QuorvelHestran.vst3/Contents/Resources/moduleinfo.json
   QuorvelHestran.vst3/Contents/x86_64-win/QuorvelHestran.vst3
   README.txt)
+foreach(preset IN LISTS built_presets)
+  list(APPEND expected "${preset_folder}/${preset}")
+endforeach()
+list(SORT expected)
 if(NOT files STREQUAL expected)
   list(APPEND faults "the archive holds [${files}] instead of [${expected}]")
 endif()
+foreach(preset IN LISTS built_presets)
+  if(EXISTS "${WORK}/unpacked/${preset_folder}/${preset}")
+    file(SHA256 "${PRESETS}/${preset}" built)
+    file(SHA256 "${WORK}/unpacked/${preset_folder}/${preset}" packed)
+    if(NOT built STREQUAL packed)
+      list(APPEND faults "the archive's ${preset} differs from the build's")
+    endif()
+  endif()
+endforeach()
 
 set(unpacked "${WORK}/unpacked/QuorvelHestran.vst3")
 file(READ "${WORK}/unpacked/README.txt" note)
-foreach(text "C:\\Program Files\\Common Files\\VST3" "QuorvelHestran.vst3" "${VERSION}")
+foreach(text "C:\\Program Files\\Common Files\\VST3" "QuorvelHestran.vst3" "${VERSION}"
+             "Documents\\VST3 Presets\\Quorvel\\Quorvel Hestran\\")
   string(FIND "${note}" "${text}" at)
   if(at LESS 0)
     list(APPEND faults "README.txt does not say \"${text}\"")

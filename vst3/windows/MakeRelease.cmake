@@ -1,12 +1,15 @@
-# Packs the Windows VST3 bundle and the installation note into one zip archive:
+# Packs the Windows VST3 bundle, the factory presets and the installation note into one zip
+# archive:
 #   QuorvelHestran.vst3/Contents/x86_64-win/QuorvelHestran.vst3   (stripped of its symbols)
 #   QuorvelHestran.vst3/Contents/Resources/moduleinfo.json
+#   VST3 Presets/Quorvel/Quorvel Hestran/*.vstpreset  (the folder they go to below Documents)
 #   README.txt
 # Run by the build's windows-release target:
-#   cmake -DBUNDLE=... -DREADME=... -DVERSION=... -DSTRIP=... -DSTAGE=... -DARCHIVE=... -P MakeRelease.cmake
+#   cmake -DBUNDLE=... -DPRESETS=... -DREADME=... -DVERSION=... -DSTRIP=... -DSTAGE=... -DARCHIVE=...
+#     -P MakeRelease.cmake
 cmake_minimum_required(VERSION 3.22)
 
-foreach(variable BUNDLE README VERSION STAGE ARCHIVE)
+foreach(variable BUNDLE PRESETS README VERSION STAGE ARCHIVE)
   if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
     message(FATAL_ERROR "MakeRelease.cmake needs -D${variable}=...")
   endif()
@@ -18,11 +21,17 @@ foreach(file "${module}" "${BUNDLE}/Contents/Resources/moduleinfo.json")
     message(FATAL_ERROR "The bundle is incomplete, ${file} is missing: build the project first")
   endif()
 endforeach()
+file(GLOB presets "${PRESETS}/*.vstpreset")
+if(NOT presets)
+  message(FATAL_ERROR "No factory presets in ${PRESETS}: build the project first")
+endif()
 
 # A fresh copy of the bundle, so that nothing left from an earlier build gets in.
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}")
 file(COPY "${BUNDLE}" DESTINATION "${STAGE}")
+set(preset_folder "VST3 Presets/Quorvel/Quorvel Hestran")
+file(COPY ${presets} DESTINATION "${STAGE}/${preset_folder}")
 configure_file("${README}" "${STAGE}/README.txt" @ONLY NEWLINE_STYLE CRLF)
 
 # Users need no debugging symbols; without them the module is less than half the size.
@@ -35,7 +44,7 @@ if(STRIP)
 endif()
 
 file(REMOVE "${ARCHIVE}")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${ARCHIVE}" --format=zip -- "${bundle_name}" README.txt
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${ARCHIVE}" --format=zip -- "${bundle_name}" "VST3 Presets" README.txt
   WORKING_DIRECTORY "${STAGE}" RESULT_VARIABLE code ERROR_VARIABLE err)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "Cannot write ${ARCHIVE}: ${err}")

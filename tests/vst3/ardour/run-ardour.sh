@@ -3,15 +3,29 @@
 # session with the plug-in, select a factory program through the host (it must not hang),
 # set controls, record a take, save, and reload in a new process; then replace the take by
 # a test signal, export the session with ardour7-export and compare the result with the
-# renderer's for the same program and settings. Exit 77 (skipped) without Ardour.
-# Usage: run-ardour.sh BUNDLE WORK_DIR WAVTOOL RENDERER
+# renderer's for the same program and settings. In a second session, Ardour lists the
+# factory preset files from the plug-in's presets folder beside its program list and loads
+# one. Exit 77 (skipped) without Ardour.
+# Usage: run-ardour.sh BUNDLE WORK_DIR WAVTOOL RENDERER PRESET_DIR
 set -u
 bundle=$1
 work=$2
 wavtool=$3
 renderer=$4
+presets=$5
 here=$(cd "$(dirname "$0")" && pwd)
 libdir=/usr/lib/ardour7
+# Every program runs under a time limit: TERM at the limit, KILL 10 s later if it does not
+# go, so that no wait of this script is without bound. A program killed either way
+# exits with 124 or 137.
+bounded() {
+  limit=$1; shift
+  timeout -k 10 "$limit" "$@"
+}
+timed_out() {
+  [ "$1" -eq 124 ] || [ "$1" -eq 137 ]
+}
+
 if [ -n "${HESTRAN_SKIP_HOST:-}" ]; then
   echo "SKIPPED: $HESTRAN_SKIP_HOST"
   exit 77
@@ -35,25 +49,32 @@ cat > "$HOME/.config/ardour7/config" <<'XML'
 </Ardour>
 XML
 cp -r "$bundle" "$HOME/.vst3/" || exit 1
+# Where Ardour looks for a VST3 plug-in's preset files on Linux (and saves the user's own):
+# ~/.vst3/presets/VENDOR/PLUG-IN NAME, which is where ./setup.sh install puts them.
+mkdir -p "$HOME/.vst3/presets/Quorvel/Quorvel Hestran"
+cp "$presets"/*.vstpreset "$HOME/.vst3/presets/Quorvel/Quorvel Hestran/" || exit 1
 # The scanner's cache ignores files newer than the scan.
 find "$HOME/.vst3" -exec touch -d '-30 seconds' {} +
-(cd "$libdir" && LD_LIBRARY_PATH="$libdir" timeout 60 ./ardour-vst3-scanner -f "$HOME/.vst3/$(basename "$bundle")") \
+(cd "$libdir" && LD_LIBRARY_PATH="$libdir" bounded 60 ./ardour-vst3-scanner -f "$HOME/.vst3/$(basename "$bundle")") \
   > "$work/scan.log" 2>&1
 if ! grep -q "Found Plugin: Quorvel Hestran" "$work/scan.log"; then
   echo "the scanner did not find the plug-in:"; cat "$work/scan.log"; exit 1
 fi
 
 session="$work/sessions/hestran"
-for step in create-session reload-session; do
-  sed "s|@SESSION_DIR@|$session|g" "$here/$step.lua" > "$work/$step.lua"
-  # A hang (a deadlock between host and plug-in) ends in the timeout.
-  timeout 120 ardour7-lua "$work/$step.lua" > "$work/$step.log" 2>&1
+for step in create-session reload-session load-preset-file; do
+  target=$session
+  [ "$step" = load-preset-file ] && target="$work/sessions/presets"
+  sed "s|@SESSION_DIR@|$target|g" "$here/$step.lua" > "$work/$step.lua"
+  # A hang (a deadlock between host and plug-in) ends in the time limit.
+  bounded 120 ardour7-lua "$work/$step.lua" > "$work/$step.log" 2>&1
   status=$?
-  if [ $status -eq 124 ]; then
+  if timed_out $status; then
     echo "$step: Ardour hung (killed after 120 s)"; tail -20 "$work/$step.log"; exit 1
   fi
   expected=CREATED
   [ "$step" = reload-session ] && expected=RESTORED
+  [ "$step" = load-preset-file ] && expected="PRESET LOADED"
   if ! grep -qx "$expected" "$work/$step.log"; then
     echo "$step failed (exit $status):"; tail -20 "$work/$step.log"; exit 1
   fi
@@ -85,12 +106,12 @@ right=$(ls "$takes"/*%R.wav 2>/dev/null | head -1)
 if [ -z "$left" ] || [ -z "$right" ]; then
   echo "no recorded take in $takes"; ls -l "$takes"; exit 1
 fi
-"$wavtool" place "$left" "$right" "$work/signal.wav" || exit 1
-"$renderer" "$work/signal.wav" "$work/expected.wav" --program 2 --set low=61.25 --set output=-3.5 --glide --float \
+bounded 60 "$wavtool" place "$left" "$right" "$work/signal.wav" || exit 1
+bounded 120 "$renderer" "$work/signal.wav" "$work/expected.wav" --program 3 --set low=61.25 --set output=-3.5 --glide --float \
   > "$work/render.log" 2>&1 || { cat "$work/render.log"; exit 1; }
-timeout 120 ardour7-export -b float -o "$work/exported.wav" "$session" hestran > "$work/export.log" 2>&1
+bounded 120 ardour7-export -b float -o "$work/exported.wav" "$session" hestran > "$work/export.log" 2>&1
 if [ ! -s "$work/exported.wav" ]; then
   echo "ardour7-export wrote nothing:"; tail -20 "$work/export.log"; exit 1
 fi
-"$wavtool" compare "$work/exported.wav" "$work/expected.wav" 3e-4 || exit 1
+bounded 60 "$wavtool" compare "$work/exported.wav" "$work/expected.wav" 3e-4 || exit 1
 echo "export: matches the renderer's output"
