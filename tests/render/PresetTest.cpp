@@ -119,6 +119,20 @@ TEST_F(RenderPreset, RendersAsTheSameProgramAndSettingsGivenByHand)
     EXPECT_EQ(render({"--set", "punch=5", "--preset", fFolder.path("linux.vstpreset")}), onTop);
 }
 
+TEST_F(RenderPreset, FactoryPresetFilesRenderAsTheirPrograms)
+{
+#ifndef HESTRAN_PRESET_DIR
+    GTEST_SKIP() << "the factory presets are not part of this build";
+#else
+    for (uint32_t i = 0; i < kProgramCount; ++i)
+    {
+        const std::string file = std::string(HESTRAN_PRESET_DIR) + "/" + kProgramNames[i] + ".vstpreset";
+        ASSERT_TRUE(fileExists(file)) << file;
+        EXPECT_EQ(render({"--preset", file}), render({"--program", std::to_string(i + 1)})) << file;
+    }
+#endif
+}
+
 TEST_F(RenderPreset, FilesThatAreNoPresetOfOursAreRefusedByName)
 {
     const preset::Bytes state = componentState(1, {});
