@@ -85,7 +85,9 @@ const RecordingProxy::Table RecordingProxy::kTable = {
             int64_t program = -1;
             if (attributes != nullptr && v3_cpp_obj(attributes)->get_int(attributes, "program", &program) == V3_OK)
                 proxy->lastProgram = program;
-            return proxy->target != nullptr ? v3_cpp_obj(proxy->target)->notify(proxy->target, message) : V3_OK;
+            if (proxy->target == nullptr)
+                return V3_OK;
+            return v3_cpp_obj(proxy->target)->notify(proxy->target, message);
         },
     },
 };
