@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <ostream>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -48,8 +51,66 @@ TEST_P(RenderWriteFailure, IsReportedWithTheOutputsNameAndReasonAndKeepsTheOldFi
     EXPECT_NE(run.err.find("writing " + out + " failed: File too large"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("in.wav"), std::string::npos) << "the input is not what failed: " << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(readBytes(out), kOldOutputBytes);
+    EXPECT_TRUE(readBytes(out) == kOldOutputBytes) << "the old output was replaced";
     EXPECT_EQ(folder.partialFiles(), std::vector<std::string>{});
+}
+
+// The disk fills up at the very end, where libsndfile's FLAC encoder writes its last frame
+// and the final header without telling anyone that they failed.
+TEST_P(RenderWriteFailure, OnlyTheLastBytesFailing)
+{
+    const LimitCase& limit = GetParam();
+    TempFolder folder;
+    const int rate = 48000;
+    writeSound(folder.path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2, makeTestSignal(2 * rate, 2, rate));
+    const std::string whole = folder.path(std::string("whole-") + limit.outputName);
+    ASSERT_EQ(runRender({folder.path("in.wav"), whole}).exitCode, 0);
+    const uint64_t size = readBytes(whole).size();
+
+    const std::string out = folder.path(limit.outputName);
+    writeBytes(out, kOldOutputBytes);
+    const RunResult run = runRenderWithFileSizeLimit({folder.path("in.wav"), out}, size - 16);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("writing " + out + " failed: File too large"), std::string::npos) << run.err;
+    EXPECT_TRUE(readBytes(out) == kOldOutputBytes) << "the old output was replaced";
+    EXPECT_EQ(folder.partialFiles(), std::vector<std::string>{});
+}
+
+// A disk that is really full, and only just: a memory file system of our own with room
+// for the old output and all of the new one but its last page, where the test runs as root
+// (mounting needs it).
+TEST_P(RenderWriteFailure, OnADiskThatFillsUpAtTheEnd)
+{
+    const LimitCase& limit = GetParam();
+    TempFolder folder;
+    const int rate = 48000;
+    writeSound(folder.path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2, makeTestSignal(2 * rate, 2, rate));
+    const std::string whole = folder.path(std::string("whole-") + limit.outputName);
+    ASSERT_EQ(runRender({folder.path("in.wav"), whole}).exitCode, 0);
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t pages = 1 + readBytes(whole).size() / page;  // the old output's page, the new one's but the last
+
+    const std::string disk = folder.path("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    const std::string options = "size=" + std::to_string(pages * page);
+    if (::geteuid() != 0 || ::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    struct Unmount
+    {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+
+    const std::string out = disk + "/" + limit.outputName;
+    writeBytes(out, kOldOutputBytes);
+    const RunResult run = runRender({folder.path("in.wav"), out});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("writing " + out + " failed: No space left on device"), std::string::npos) << run.err;
+    EXPECT_TRUE(readBytes(out) == kOldOutputBytes) << "the old output was replaced";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(disk))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{limit.outputName}) << "the partial file is gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(
