@@ -7,6 +7,12 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef _WIN32
+#include <processthreadsapi.h>
+#else
+#include <pthread.h>
+#endif
+
 namespace quorvel::vst3 {
 
 namespace {
@@ -282,6 +288,15 @@ void AudioComponent::forgetReportedMeters() noexcept
     // NaN differs from every reading, so the first block after activation reports all four.
     for (auto& meter : fReportedMeters)
         meter.store(NAN, std::memory_order_relaxed);
+}
+
+uintptr_t AudioComponentGate::currentThread() noexcept
+{
+#ifdef _WIN32
+    return static_cast<uintptr_t>(GetCurrentThreadId());  // read from the thread's own block
+#else
+    return static_cast<uintptr_t>(pthread_self());        // read from the thread pointer
+#endif
 }
 
 } // namespace quorvel::vst3

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace quorvel::vst3 {
@@ -19,7 +20,7 @@ public:
     // leaveBlock must follow. False while a reconfiguration is under way.
     bool enterBlock() noexcept
     {
-        fBlockThread.store(std::this_thread::get_id());
+        fBlockThread.store(currentThread());
         // Both marks are sequentially consistent: of a block start and a reconfiguration
         // start that overlap, at least one sees the other's mark.
         fInBlock.store(true);
@@ -51,7 +52,7 @@ public:
         while (fInBlock.load())
         {
             // The block's thread, stored before its mark, is seen with the mark.
-            if (fBlockThread.load() == std::this_thread::get_id() || !pause(deadline))
+            if (fBlockThread.load() == currentThread() || !pause(deadline))
             {
                 endReconfiguration();
                 return false;
@@ -73,10 +74,15 @@ private:
         return std::chrono::steady_clock::now() < deadline;
     }
 
+    // The calling thread's identity, read without a system call or an allocation.
+    // std::this_thread::get_id goes through the threading library, which on Windows may
+    // create a record, with a handle, for a thread it did not start, as a host's audio
+    // thread is.
+    static uintptr_t currentThread() noexcept;
+
     std::atomic<bool> fInBlock{false};
     std::atomic<bool> fReconfiguring{false};
-    std::atomic<std::thread::id> fBlockThread{};
-    static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the audio thread takes no lock");
+    std::atomic<uintptr_t> fBlockThread{0};
 };
 
 // Holds a reconfiguration for the length of a scope.
