@@ -154,7 +154,7 @@ TEST_P(Lv2FileMatchesRenderer, SampleForSample)
     const Lv2FileCase& c = GetParam();
 
     // The demo beat unprocessed: bypass from the start gives the dry input exactly.
-    ASSERT_EQ(runCommand(HESTRAN_RENDER " --demo '" + path("beat.wav") + "' --program 4").exitCode, 0);
+    ASSERT_EQ(runCommand(HESTRAN_RENDER " --demo '" + path("beat.wav") + "' --program 5").exitCode, 0);
 
     // lv2file sets the controls after activating, as a live host does; the renderer's
     // --glide does the same.
