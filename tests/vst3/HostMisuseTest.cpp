@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace quorvel::vst3test {
@@ -107,6 +108,34 @@ TEST_F(HostMisuseOrders, SloppyButCommonOrdersKeepProcessing)
     ASSERT_EQ(process(active, nullptr, nullptr), V3_OK);
     EXPECT_TRUE(anySound(active));
     ASSERT_EQ(processor->set_processing(fProcessor, false), V3_OK);
+}
+
+// Input a host should never send (not-a-number, infinities, huge and subnormal samples),
+// in blocks around a sample-rate change: every sample that leaves is finite, and sound
+// after it processes normally again.
+TEST_F(HostMisuseOrders, NoSampleThatIsNotFiniteLeavesWhateverTheInput)
+{
+    setupProcessing(48000.0, 256);
+    activate();
+    const float kBad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 3e38f, -3e38f, 1e-42f};
+    for (int round = 0; round < 4; ++round)
+    {
+        StereoBlock block(256);
+        for (size_t i = 0; i < block.inLeft.size(); ++i)
+        {
+            block.inLeft[i] = kBad[i % 6];
+            block.inRight[i] = kBad[(i + round) % 6];
+        }
+        ASSERT_EQ(process(block, nullptr, nullptr), V3_OK);
+        EXPECT_TRUE(allFinite(block)) << "round " << round;
+        if (round == 1)
+            setupProcessing(8000.0, 256);
+    }
+    StereoBlock sound(256, 0.25f);
+    ASSERT_EQ(process(sound, nullptr, nullptr), V3_OK);
+    EXPECT_TRUE(allFinite(sound));
+    EXPECT_TRUE(anySound(sound));
 }
 
 // A host thread that keeps reconfiguring while the audio thread keeps processing. Every
