@@ -13,6 +13,17 @@ Color colorOf(const Rgb& rgb) noexcept
     return Color(rgb.red, rgb.green, rgb.blue);
 }
 
+// An LV2 host hands the editor its output ports' buffers when the editor opens. Qtractor
+// fills them with 0 and sends that also while the plugin does not run (switched off, or not
+// yet run), and afterwards only changes: the level meters would show 0 dB, full and hot,
+// and keep it. The processor reports exactly 0 dB for a level meter only at a full-scale
+// peak, so such a reading while the editor opens counts as none: the floor, until a reading
+// arrives after the first tick.
+bool isUnwrittenLevelMeter(const uint32_t index, const float value) noexcept
+{
+    return (index == kParamInPeak || index == kParamOutPeak) && value == 0.0f;
+}
+
 } // namespace
 
 QuorvelUI::QuorvelUI()
@@ -26,7 +37,8 @@ QuorvelUI::QuorvelUI()
       fTextColor(colorOf(palette::kText)),
       fMutedColor(colorOf(palette::kMuted)),
       fAccentColor(colorOf(palette::kAccent)),
-      fRepaintAfterResize(false)
+      fRepaintAfterResize(false),
+      fOpening(true)
 {
     for (uint32_t i = 0; i < kParamCount; ++i)
         fValues[i] = kParamSpecs[i].defaultValue;
@@ -56,6 +68,12 @@ void QuorvelUI::parameterChanged(const uint32_t index, const float value)
 {
     if (index >= kParamCount || !std::isfinite(value))
         return;
+    if (fOpening && isUnwrittenLevelMeter(index, value))
+    {
+        fValues[index] = kParamSpecs[index].minimum;
+        repaint();
+        return;
+    }
     // A restored state may carry values outside the range; show what the processor holds.
     fValues[index] = limitToRange(index, value);
     repaint();
@@ -73,6 +91,7 @@ void QuorvelUI::programLoaded(const uint32_t index)
 
 void QuorvelUI::uiIdle()
 {
+    fOpening = false;
     // Nothing periodic: every change arrives as a notification that asks for a repaint. The
     // one exception is the draw that follows a resize.
     if (fRepaintAfterResize)

@@ -57,6 +57,9 @@ private:
     quorvel::ui::KnobSpec fKnobs[quorvel::ui::kKnobCount];
     // Set by a resize, answered with one repaint at the next idle tick.
     bool fRepaintAfterResize;
+    // True until the first idle tick: values that arrive before it are what the host held
+    // when the editor opened, not readings of a block since (see parameterChanged).
+    bool fOpening;
 
     DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvelUI)
 };

@@ -11,12 +11,15 @@
 
 namespace quorvel::test {
 
-EditorHost::EditorHost(const uint32_t width, const uint32_t height, const double scaleFactor)
+EditorHost::EditorHost(const uint32_t width, const uint32_t height, const double scaleFactor,
+                       const std::vector<Delivery>& openingValues)
     : fDisplay(width, height)
 {
     fExporter = std::make_unique<DISTRHO::UIExporter>(this, fDisplay.parentWindow(), 48000.0, editParameter,
                                                       setParameter, nullptr, nullptr, setSize, nullptr, nullptr,
                                                       nullptr, scaleFactor);
+    for (const Delivery& delivery : openingValues)
+        fExporter->parameterChanged(delivery.index, delivery.value);
     // The kit hands the callbacks indices behind its hidden host parameters. Kept here: the
     // editor may still send while the exporter is being destroyed.
     fOffset = fExporter->getParameterOffset();

@@ -51,8 +51,18 @@ enum XButton : unsigned
 class EditorHost
 {
 public:
+    // A parameter value that a host hands the editor as it opens.
+    struct Delivery
+    {
+        uint32_t index;
+        float value;
+    };
+
     // A scale factor of 0 lets the kit choose one (DPF_SCALE_FACTOR, else the screen's).
-    explicit EditorHost(uint32_t width = 780, uint32_t height = 520, double scaleFactor = 1.0);
+    // openingValues reach the editor right after it is made, before its first idle tick, as
+    // hosts deliver their current values.
+    explicit EditorHost(uint32_t width = 780, uint32_t height = 520, double scaleFactor = 1.0,
+                        const std::vector<Delivery>& openingValues = {});
     ~EditorHost();
 
     EditorHost(const EditorHost&) = delete;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -18,6 +20,11 @@ constexpr Rgb kText = {231, 233, 237};
 constexpr Rgb kKnobTrack = {43, 49, 54};
 constexpr Rgb kBypassedButton = {83, 49, 44};
 constexpr Rgb kActiveButton = {37, 47, 39};
+constexpr Rgb kMeterTrack = {36, 42, 47};
+constexpr Rgb kMeterHot = {243, 128, 102};
+// The level meters' bars: input from x 260, output from x 490, 190 wide; 13 units below
+// their labels and 5 high.
+constexpr float kLevelBar = 487 + 13 + 2.5f;
 constexpr float kArcStart = 2.3561945f;
 constexpr float kArcEnd = 7.0685835f;
 
@@ -81,6 +88,65 @@ TEST(EditorLink, DeliveredValuesAreHeldInRangeAndNonFiniteOnesIgnored)
     host.grab();
     EXPECT_LE(colourDistance(mainKnobArcAt(host, 0.4f), kAccent), 12) << "improve no longer shows 45";
     EXPECT_LE(colourDistance(mainKnobArcAt(host, 0.5f), kKnobTrack), 12);
+}
+
+// What a level meter's bar shows 140 units in (74 % of it: -15.8 dB and above fill there).
+enum class Bar
+{
+    Empty,   // the floor
+    Accent,  // a reading below the hot threshold
+    Hot,     // a reading above it
+};
+
+std::ostream& operator<<(std::ostream& out, const Bar bar)
+{
+    return out << (bar == Bar::Empty ? "empty" : bar == Bar::Accent ? "accent" : bar == Bar::Hot ? "hot" : "neither");
+}
+
+Bar levelBarAt(EditorHost& host, float barStart)
+{
+    const Rgb pixel = host.pixel(barStart + 140.0f, kLevelBar);
+    if (colourDistance(pixel, kMeterTrack) <= 3)
+        return Bar::Empty;
+    if (colourDistance(pixel, kMeterHot) <= 3)
+        return Bar::Hot;
+    return colourDistance(pixel, kAccent) <= 3 ? Bar::Accent : static_cast<Bar>(-1);
+}
+
+struct OpeningCase
+{
+    const char* what;
+    std::vector<EditorHost::Delivery> whileOpening;
+    std::vector<EditorHost::Delivery> afterTick;
+    Bar input;
+    Bar output;
+};
+
+// Qtractor hands a just-opened editor the 0 it filled its output ports with, also while the
+// plug-in does not run, and afterwards only changes: a level meter at exactly 0 dB while the
+// editor opens is no reading and shows the floor. Any other reading at opening, and 0 dB
+// once the editor has ticked, show as delivered.
+TEST(EditorLink, ALevelMeterAtZeroWhileTheEditorOpensShowsTheFloor)
+{
+    const OpeningCase cases[] = {
+        {"0 dB from a host's unwritten ports", {{10, 0.0f}, {11, 0.0f}, {12, 0.0f}, {13, 0.0f}}, {}, Bar::Empty,
+         Bar::Empty},
+        {"readings of a block at opening", {{10, -0.4f}, {11, -3.0f}}, {}, Bar::Hot, Bar::Accent},
+        {"a real 0 dB after the first tick", {{10, 0.0f}, {11, 0.0f}}, {{10, 0.0f}}, Bar::Hot, Bar::Empty},
+        {"silence at opening, then a reading", {{10, -89.99999f}}, {{10, -6.0f}, {11, -1.0f}}, Bar::Accent,
+         Bar::Accent},
+    };
+    for (const OpeningCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EditorHost host(960, 640, 1.0, c.whileOpening);
+        host.grab();
+        for (const EditorHost::Delivery& delivery : c.afterTick)
+            host.deliverParameter(delivery.index, delivery.value);
+        host.grab();
+        EXPECT_EQ(levelBarAt(host, 260.0f), c.input) << "input meter";
+        EXPECT_EQ(levelBarAt(host, 490.0f), c.output) << "output meter";
+    }
 }
 
 struct ScaleCase
