@@ -4,14 +4,28 @@
 #   stop_process PID [GRACE]   SIGTERM, up to GRACE seconds (default 5) for it to end, then
 #                              SIGKILL; a negative PID names a process group
 #   wait_for_exit PID SECONDS  waits up to SECONDS for PID to end; 0 if it did, 1 if not
+#   is_running PID             true while PID (negative: any of its process group) runs
+
+# True while PID (or, negative, a member of its process group) runs. A zombie does not run:
+# a group member orphaned by the group's end waits there until init collects it.
+is_running() {
+    local pid=$1
+    if [ "${pid#-}" != "$pid" ]; then
+        ps -e -o pgid=,stat= 2>/dev/null | awk -v g="${pid#-}" '$1 == g && $2 !~ /^Z/ { found = 1 } END { exit !found }'
+    else
+        local state
+        state=$(ps -o stat= -p "$pid" 2>/dev/null) || return 1
+        [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+    fi
+}
 
 wait_for_exit() {
     local pid=$1 limit=$2 tick
     for ((tick = 0; tick < limit * 10; tick++)); do
-        kill -0 -- "$pid" 2>/dev/null || return 0
+        is_running "$pid" || return 0
         sleep 0.1
     done
-    ! kill -0 -- "$pid" 2>/dev/null
+    ! is_running "$pid"
 }
 
 stop_process() {

@@ -9,8 +9,9 @@ if(NOT EXISTS "${DRIVER}")
           "and build hestran-wine-view-driver there")
   return()
 endif()
+# The driver bounds each of its own waits; this bounds the driver, inside ctest's limit.
 execute_process(COMMAND "${DRIVER}" "${WINE_RUN}" "${HOST}" "${MODULE}" "${WORK}" "${PREFIX}" "${CYCLES}" "${ALLOWED_KIB}"
-  RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  TIMEOUT 280 RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message("${output}")
 if(code EQUAL 77)
   return()  # the driver said why it skipped

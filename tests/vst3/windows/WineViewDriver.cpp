@@ -147,17 +147,24 @@ std::string startXvfb(Child& server)
         _exit(127);
     }
     close(fds[1]);
+    // Its display number, written once it accepts clients; 10 s in all for that.
     std::string number;
+    bool complete = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     pollfd readable = {fds[0], POLLIN, 0};
-    while (::poll(&readable, 1, 10000) > 0)
+    while (!complete)
     {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n')
+        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0 || read(fds[0], &c, 1) != 1)
             break;
-        number += c;
+        if (c == '\n')
+            complete = true;
+        else
+            number += c;
     }
     close(fds[0]);
-    return number;
+    return complete ? number : std::string();
 }
 
 int run(const std::vector<std::string>& arguments, Child& host, const std::string& display)
