@@ -1,0 +1,115 @@
+// The saved state through the host's CLAP streams: the same block, byte for byte, as the
+// VST3 binding writes and reads, so a project moves between the two formats. The block's
+// writer and reader handle short writes and reads; the streams here only pass counts on.
+#include "HestranClap.hpp"
+
+#include "StateBlock.hpp"
+
+namespace quorvel::clap {
+
+namespace {
+
+// CLAP streams answer with the byte count, or -1 on an error; the state block expects 0 or
+// an error code, and the count apart.
+constexpr int32_t kStreamFailed = -1;
+
+class HostOutput final : public StateStream
+{
+public:
+    explicit HostOutput(const clap_ostream_t* stream) noexcept : fStream(stream) {}
+
+    int32_t read(void*, int32_t, int32_t* done) override
+    {
+        *done = 0;
+        return kStreamFailed;
+    }
+    int32_t write(const void* buffer, int32_t size, int32_t* done) override
+    {
+        const int64_t written = fStream->write(fStream, buffer, static_cast<uint64_t>(size));
+        if (written < 0 || written > size)
+        {
+            *done = 0;
+            return kStreamFailed;
+        }
+        *done = static_cast<int32_t>(written);
+        return 0;
+    }
+
+private:
+    const clap_ostream_t* fStream;
+};
+
+class HostInput final : public StateStream
+{
+public:
+    explicit HostInput(const clap_istream_t* stream) noexcept : fStream(stream) {}
+
+    int32_t read(void* buffer, int32_t size, int32_t* done) override
+    {
+        const int64_t count = fStream->read(fStream, buffer, static_cast<uint64_t>(size));
+        if (count < 0 || count > size)
+        {
+            *done = 0;
+            return kStreamFailed;
+        }
+        // 0 is the end of the stream; the reader then fails unless it saw the terminator.
+        *done = static_cast<int32_t>(count);
+        return 0;
+    }
+    int32_t write(const void*, int32_t, int32_t* done) override
+    {
+        *done = 0;
+        return kStreamFailed;
+    }
+
+private:
+    const clap_istream_t* fStream;
+};
+
+// The processor as the block's reader and writer see it.
+class ProcessorValues final : public StateReceiver
+{
+public:
+    explicit ProcessorValues(kit::ProcessorHost& processor) noexcept : fProcessor(processor) {}
+
+    void loadProgram(uint32_t program) override { fProcessor.loadProgram(program); }
+    void setParameterValue(uint32_t index, float value) override { fProcessor.setControl(index, value); }
+    float getParameterValue(uint32_t index) const override { return fProcessor.value(index); }
+
+private:
+    kit::ProcessorHost& fProcessor;
+};
+
+} // namespace
+
+bool HestranClap::saveState(const clap_ostream_t* stream) noexcept
+{
+    if (stream == nullptr || !onMainThread())
+        return false;
+    HostOutput output(stream);
+    ProcessorValues values(*fProcessor);
+    return writeStateBlock(output, fCurrentProgram.load(), values).ok();
+}
+
+bool HestranClap::loadState(const clap_istream_t* stream) noexcept
+{
+    if (stream == nullptr || !onMainThread())
+        return false;
+    HostInput input(stream);
+    ProcessorValues values(*fProcessor);
+    uint32_t program = fCurrentProgram.load();
+    StateReadReport report;
+    const StateResult result = readStateBlock(input, values, program, &report);
+    fCurrentProgram.store(program);
+
+    // What was applied stays applied, also when the reading failed: the host and an open
+    // editor hear of it either way.
+    if (report.programSeen)
+        fEditorLink.noteProgram();
+    fEditorLink.noteAllControls();
+    if (fHostParams != nullptr)
+        fHostParams->rescan(fHost, CLAP_PARAM_RESCAN_VALUES);
+    return result.ok();
+}
+
+} // namespace quorvel::clap
