@@ -10,7 +10,7 @@
 #include "DenormalGuard.hpp"
 #include "Engine.hpp"
 #include "ExactShortcuts.hpp"
-#include "HyperbolicTangent.hpp"
+#include "HyperbolicTangentLanes.hpp"
 #include "Lanes.hpp"
 #include "Logarithm.hpp"
 #include "PowerOfTen.hpp"
@@ -236,10 +236,13 @@ void process(EngineState& s, const float* const* const inputs, float* const* con
         float characterTerm[2] = {0.0f, 0.0f};
         if (charAmount != 0.0f)
         {
+            const float twiceLow[2] = {2.0f * bands[0], 2.0f * bands[1]};
+            float tanhOfTwiceLow[2];
+            fastmath::hyperbolicTangentLanes(twiceLow, tanhOfTwiceLow, 2);
             for (int ch = 0; ch < 2; ++ch)
             {
                 const float low = bands[ch];
-                const float sat = 0.5f * fastmath::hyperbolicTangent(2.0f * low);
+                const float sat = 0.5f * tanhOfTwiceLow[ch];
                 const float lowSat = charAmount * (sat - low) + low;
                 characterTerm[ch] = (0.7f * charAmount) * (lowSat - low);
             }

@@ -1,5 +1,6 @@
 // Built twice: in the default suite with every 64th float of each domain plus its edges,
 // and as the exhaustive sweep (HESTRAN_EVERY_FLOAT) under the ctest label "exhaustive".
+#include "HyperbolicTangentLanes.hpp"
 #include "MathAgreement.hpp"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,35 @@ TEST(MathAgreement, HyperbolicTangentIsTheLibrarysTanhf)
         const SweepResult r = sweep(d.first, d.last, kStride, fastmath::hyperbolicTangent, libraryHyperbolicTangent);
         EXPECT_EQ(r.differing, 0u) << d.name << ": " << describe(r);
     }
+}
+
+// The four-lane form, lane by lane against the library, beside lanes of ordinary values (so
+// the lanes go the vector way unless x itself is one the scalar function treats apart). The
+// lanes share every instruction, so the whole sweep takes one lane; the sample takes two.
+float tanhInLane(const float x, const int lane)
+{
+    float in[4] = {0.3f, -0.7f, 1.5f, -9.0f};
+    in[lane] = x;
+    float out[4];
+    fastmath::hyperbolicTangentLanes(in, out, 4);
+    return out[lane];
+}
+
+#ifdef HESTRAN_EVERY_FLOAT
+constexpr int kSweptLanes[] = {0};
+#else
+constexpr int kSweptLanes[] = {0, 3};
+#endif
+
+TEST(MathAgreement, HyperbolicTangentLanesAreTheLibrarysTanhf)
+{
+    for (const Domain& d : {kHyperbolicTangentPositive, kHyperbolicTangentNegative})
+        for (const int lane : kSweptLanes)
+        {
+            const SweepResult r = sweep(d.first, d.last, kStride, [lane](float x) { return tanhInLane(x, lane); },
+                                        libraryHyperbolicTangent);
+            EXPECT_EQ(r.differing, 0u) << d.name << ", lane " << lane << ": " << describe(r);
+        }
 }
 
 } // namespace
