@@ -2,7 +2,7 @@
 # Sets up a Debian machine for Quorvel Hestran and runs one of its jobs.
 #
 #   ./setup.sh install   install what is missing, build, install the plug-in bundles into
-#                        ~/.lv2 and ~/.vst3, and render the built-in demo beat
+#                        ~/.lv2, ~/.vst3 and ~/.clap, and render the built-in demo beat
 #   ./setup.sh test      install what is missing, build, and run the whole test suite
 #   ./setup.sh build     install what is missing and build only
 #   ./setup.sh windows   install the cross compiler and wine, cross-build the plug-in for
@@ -90,6 +90,13 @@ install_bundles() {
             echo "  $home/.$kind/$(basename "$bundle")"
         done
     done
+    # The CLAP plug-in is one file; CLAP hosts on Linux look in ~/.clap.
+    for bundle in "$build_dir"/bin/*.clap; do
+        [ -f "$bundle" ] || continue
+        mkdir -p "$home/.clap"
+        cp "$bundle" "$home/.clap/"
+        echo "  $home/.clap/$(basename "$bundle")"
+    done
     # The factory presets where VST3 hosts on Linux look for this plug-in's presets (and
     # save the user's own beside them); only our own files there are replaced.
     local presets="$home/.vst3/presets/Quorvel/Quorvel Hestran" preset
@@ -100,7 +107,7 @@ install_bundles() {
         echo "  $presets/$(basename "$preset")"
     done
     if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
-        chown -R "$SUDO_USER": "$home/.lv2" "$home/.vst3" 2>/dev/null || true
+        chown -R "$SUDO_USER": "$home/.lv2" "$home/.vst3" "$home/.clap" 2>/dev/null || true
     fi
 }
 
@@ -119,13 +126,15 @@ case "$job" in
         build -DHESTRAN_TESTS=ON -DHESTRAN_BENCHMARKS=ON
         # The VST3 host cases, threaded ones included, under ThreadSanitizer (with address
         # randomisation off, which some kernels' layouts need for it).
-        say "the VST3 host cases under ThreadSanitizer"
+        say "the VST3 and CLAP host cases under ThreadSanitizer"
         tsan_dir=${TSAN_BUILD_DIR:-$here/build-tsan}
         cmake -S "$here" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DHESTRAN_SANITIZE_THREAD=ON -DHESTRAN_TESTS=ON -DHESTRAN_BENCHMARKS=OFF >/dev/null
-        cmake --build "$tsan_dir" -j "$jobs" --target hestran-vst3-tests
+        cmake --build "$tsan_dir" -j "$jobs" --target hestran-vst3-tests hestran-clap-tests
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
             setarch "$(uname -m)" -R "$tsan_dir/tests/vst3/hestran-vst3-tests" --gtest_brief=1
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+            setarch "$(uname -m)" -R "$tsan_dir/tests/clap/hestran-clap-tests" --gtest_brief=1
         say "running the test suite"
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
         linux_build_dir=$build_dir
