@@ -326,7 +326,8 @@ int64_t MemoryInput::read(const clap_istream_t* stream, void* buffer, uint64_t s
     const size_t left = self->fBytes.size() - self->fPosition;
     const auto count = static_cast<size_t>(
         std::min<uint64_t>({size, static_cast<uint64_t>(self->fMaxPerCall), static_cast<uint64_t>(left)}));
-    std::memcpy(buffer, self->fBytes.data() + self->fPosition, count);
+    if (count > 0)
+        std::memcpy(buffer, self->fBytes.data() + self->fPosition, count);
     self->fPosition += count;
     return static_cast<int64_t>(count);
 }
