@@ -54,10 +54,18 @@ inline void hyperbolicTangentLanes(const float* const x, float* const result, co
     const __m128 uNegative = _mm_castsi128_ps(_mm_srai_epi32(uBits, 31));
     const __m128i reduced = _mm_cmpgt_epi32(uMagnitude, _mm_set1_epi32(0x3eb17218));  // > ln2/2
     const __m128i nearOne = _mm_cmplt_epi32(uMagnitude, _mm_set1_epi32(0x3f851592));  // < 3 ln2/2
-    const __m128 halfSigned = _mm_or_ps(_mm_and_ps(uNegative, _mm_set1_ps(-0.5f)), _mm_andnot_ps(uNegative, _mm_set1_ps(0.5f)));
-    const __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.4426950216e+00f), u), halfSigned));
     const __m128i plusMinusOne = _mm_or_si128(_mm_srai_epi32(uBits, 31), _mm_set1_epi32(1));  // -1 or 1
-    const __m128i kFar = _mm_or_si128(_mm_and_si128(nearOne, plusMinusOne), _mm_andnot_si128(nearOne, rounded));
+    // Lanes below 3 ln2/2 all have k = 0 or -1 (u < 0 there): the common case of quiet lows,
+    // for which only those two forms are computed.
+    const bool onlyNear = _mm_movemask_epi8(nearOne) == 0xffff;
+    __m128i kFar = plusMinusOne;
+    if (!onlyNear)
+    {
+        const __m128 halfSigned =
+            _mm_or_ps(_mm_and_ps(uNegative, _mm_set1_ps(-0.5f)), _mm_andnot_ps(uNegative, _mm_set1_ps(0.5f)));
+        const __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.4426950216e+00f), u), halfSigned));
+        kFar = _mm_or_si128(_mm_and_si128(nearOne, plusMinusOne), _mm_andnot_si128(nearOne, rounded));
+    }
     const __m128i k = _mm_and_si128(reduced, kFar);
     const __m128 kf = _mm_cvtepi32_ps(k);
     const __m128 high = _mm_sub_ps(u, _mm_mul_ps(kf, _mm_set1_ps(6.9313812256e-01f)));
@@ -81,31 +89,39 @@ inline void hyperbolicTangentLanes(const float* const x, float* const result, co
     // the rest
     const __m128 e2 = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r, _mm_sub_ps(e, c)), c), h);
     const __m128 whenMinusOne = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(r, e2)), _mm_set1_ps(0.5f));
-    const __m128 belowQuarter = _mm_cmplt_ps(r, _mm_set1_ps(-0.25f));
-    const __m128 whenOneLow = _mm_mul_ps(_mm_set1_ps(-2.0f), _mm_sub_ps(e2, _mm_add_ps(r, _mm_set1_ps(0.5f))));
-    const __m128 whenOneHigh = _mm_add_ps(one, _mm_mul_ps(two, _mm_sub_ps(r, e2)));
-    const __m128 whenOne = _mm_or_ps(_mm_and_ps(belowQuarter, whenOneLow), _mm_andnot_ps(belowQuarter, whenOneHigh));
-    const __m128i exponentStep = _mm_slli_epi32(k, 23);
-    const __m128 whenOutside = _mm_sub_ps(
-        _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(_mm_sub_ps(one, _mm_sub_ps(e2, r))), exponentStep)), one);
-    const __m128 powerMinusK = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(0x7f), k), 23));
-    const __m128 whenBelow23 = _mm_castsi128_ps(_mm_add_epi32(
-        _mm_castps_si128(_mm_sub_ps(_mm_sub_ps(one, powerMinusK), _mm_sub_ps(e2, r))), exponentStep));
-    const __m128 whenFrom23 = _mm_castsi128_ps(_mm_add_epi32(
-        _mm_castps_si128(_mm_add_ps(_mm_sub_ps(r, _mm_add_ps(e2, powerMinusK)), one)), exponentStep));
-
     const __m128 isZero = _mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_setzero_si128()));
-    const __m128 isMinusOne = _mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_set1_epi32(-1)));
-    const __m128 isOne = _mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_set1_epi32(1)));
-    const __m128 isOutside = _mm_castsi128_ps(_mm_or_si128(_mm_cmplt_epi32(k, _mm_set1_epi32(-1)),
-                                                            _mm_cmpgt_epi32(k, _mm_set1_epi32(56))));
-    const __m128 isBelow23 = _mm_castsi128_ps(_mm_cmplt_epi32(k, _mm_set1_epi32(23)));
-    // Chosen from the most particular case down.
-    __m128 em1 = _mm_or_ps(_mm_and_ps(isBelow23, whenBelow23), _mm_andnot_ps(isBelow23, whenFrom23));
-    em1 = _mm_or_ps(_mm_and_ps(isOutside, whenOutside), _mm_andnot_ps(isOutside, em1));
-    em1 = _mm_or_ps(_mm_and_ps(isOne, whenOne), _mm_andnot_ps(isOne, em1));
-    em1 = _mm_or_ps(_mm_and_ps(isMinusOne, whenMinusOne), _mm_andnot_ps(isMinusOne, em1));
-    em1 = _mm_or_ps(_mm_and_ps(isZero, whenZero), _mm_andnot_ps(isZero, em1));
+    __m128 em1;
+    if (onlyNear)
+    {
+        em1 = _mm_or_ps(_mm_and_ps(isZero, whenZero), _mm_andnot_ps(isZero, whenMinusOne));
+    }
+    else
+    {
+        const __m128 belowQuarter = _mm_cmplt_ps(r, _mm_set1_ps(-0.25f));
+        const __m128 whenOneLow = _mm_mul_ps(_mm_set1_ps(-2.0f), _mm_sub_ps(e2, _mm_add_ps(r, _mm_set1_ps(0.5f))));
+        const __m128 whenOneHigh = _mm_add_ps(one, _mm_mul_ps(two, _mm_sub_ps(r, e2)));
+        const __m128 whenOne = _mm_or_ps(_mm_and_ps(belowQuarter, whenOneLow), _mm_andnot_ps(belowQuarter, whenOneHigh));
+        const __m128i exponentStep = _mm_slli_epi32(k, 23);
+        const __m128 whenOutside = _mm_sub_ps(
+            _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(_mm_sub_ps(one, _mm_sub_ps(e2, r))), exponentStep)), one);
+        const __m128 powerMinusK = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(0x7f), k), 23));
+        const __m128 whenBelow23 = _mm_castsi128_ps(_mm_add_epi32(
+            _mm_castps_si128(_mm_sub_ps(_mm_sub_ps(one, powerMinusK), _mm_sub_ps(e2, r))), exponentStep));
+        const __m128 whenFrom23 = _mm_castsi128_ps(_mm_add_epi32(
+            _mm_castps_si128(_mm_add_ps(_mm_sub_ps(r, _mm_add_ps(e2, powerMinusK)), one)), exponentStep));
+
+        const __m128 isMinusOne = _mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_set1_epi32(-1)));
+        const __m128 isOne = _mm_castsi128_ps(_mm_cmpeq_epi32(k, _mm_set1_epi32(1)));
+        const __m128 isOutside = _mm_castsi128_ps(_mm_or_si128(_mm_cmplt_epi32(k, _mm_set1_epi32(-1)),
+                                                                _mm_cmpgt_epi32(k, _mm_set1_epi32(56))));
+        const __m128 isBelow23 = _mm_castsi128_ps(_mm_cmplt_epi32(k, _mm_set1_epi32(23)));
+        // Chosen from the most particular case down.
+        em1 = _mm_or_ps(_mm_and_ps(isBelow23, whenBelow23), _mm_andnot_ps(isBelow23, whenFrom23));
+        em1 = _mm_or_ps(_mm_and_ps(isOutside, whenOutside), _mm_andnot_ps(isOutside, em1));
+        em1 = _mm_or_ps(_mm_and_ps(isOne, whenOne), _mm_andnot_ps(isOne, em1));
+        em1 = _mm_or_ps(_mm_and_ps(isMinusOne, whenMinusOne), _mm_andnot_ps(isMinusOne, em1));
+        em1 = _mm_or_ps(_mm_and_ps(isZero, whenZero), _mm_andnot_ps(isZero, em1));
+    }
 
     // From 1 up: 1 - 2/(t + 2); below: -t/(t + 2).
     const __m128 numerator = _mm_or_ps(_mm_and_ps(atLeastOne, two),
