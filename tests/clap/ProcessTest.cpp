@@ -128,6 +128,11 @@ const RenderCase kRenderCases[] = {
     {"UnusableRate4000", 4000.0, {}, When::kBeforeActivation},
 };
 
+void PrintTo(const RenderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ClapRender : public ::testing::TestWithParam<RenderCase>
 {
 };

@@ -1,7 +1,8 @@
 # The Windows release archive as a user receives it: packed by the same script as the
 # windows-release target, unpacked into a fresh folder, it holds exactly the bundle, the five
-# factory presets in the folder they go to below Documents, and the installation note; the
-# module in it (stripped) still exports the entry points and, when VST3_VALIDATOR_WINDOWS is
+# factory presets in the folder they go to below Documents, the CLAP plug-in and the
+# installation note; the module in it (stripped) still exports the entry points (the CLAP
+# plug-in its clap_entry) and, when VST3_VALIDATOR_WINDOWS is
 # set, passes Steinberg's validator for Windows under wine.
 #   cmake -DMAKE_RELEASE=... -DBUNDLE=... -DPRESETS=... -DREADME=... -DVERSION=... -DSTRIP=... -DOBJDUMP=...
 #         -DEMULATOR=... -DSOURCE_DIR=... -DVALIDATOR_SCRIPT=... -DWORK=... -P CheckWindowsRelease.cmake
@@ -33,6 +34,7 @@ endif()
 file(GLOB_RECURSE files RELATIVE "${WORK}/unpacked" "${WORK}/unpacked/*")
 list(SORT files)
 set(expected
+  QuorvelHestran.clap
   QuorvelHestran.vst3/Contents/Resources/moduleinfo.json
   QuorvelHestran.vst3/Contents/x86_64-win/QuorvelHestran.vst3
   README.txt)
@@ -56,6 +58,7 @@ endforeach()
 set(unpacked "${WORK}/unpacked/QuorvelHestran.vst3")
 file(READ "${WORK}/unpacked/README.txt" note)
 foreach(text "C:\\Program Files\\Common Files\\VST3" "QuorvelHestran.vst3" "${VERSION}"
+             "C:\\Program Files\\Common Files\\CLAP" "QuorvelHestran.clap"
              "Documents\\VST3 Presets\\Quorvel\\Quorvel Hestran\\")
   string(FIND "${note}" "${text}" at)
   if(at LESS 0)
@@ -75,6 +78,14 @@ foreach(name GetPluginFactory InitDll ExitDll)
     list(APPEND faults "the packed module does not export ${name}")
   endif()
 endforeach()
+
+execute_process(COMMAND "${OBJDUMP}" -p "${WORK}/unpacked/QuorvelHestran.clap" OUTPUT_VARIABLE listing RESULT_VARIABLE code)
+if(NOT listing MATCHES "\\] clap_entry\n")
+  list(APPEND faults "the packed CLAP plug-in does not export clap_entry")
+endif()
+if(listing MATCHES "DLL Name: (libstdc|libgcc|libwinpthread)")
+  list(APPEND faults "the packed CLAP plug-in imports a C++ runtime DLL")
+endif()
 
 if(NOT "$ENV{VST3_VALIDATOR_WINDOWS}" STREQUAL "")
   execute_process(COMMAND "${CMAKE_COMMAND}" "-DEMULATOR=${EMULATOR}" "-DBUNDLE=${unpacked}"
