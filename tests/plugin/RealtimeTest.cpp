@@ -4,10 +4,12 @@
 // counting ones, and runs the audio path once more in a child process under the kernel's
 // strict seccomp mode, where any system call other than read, write and exit kills it.
 #include "ExporterFixture.hpp"
+#include "StopChild.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <linux/seccomp.h>
@@ -197,8 +199,12 @@ TEST(Realtime, TheAudioPathMakesNoSystemCallAndWritesNoLog)
     close(result[1]);
     close(log[1]);
 
+    // The session takes well under a second; a child caught in a loop is ended, not waited for.
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool ended = quorvel::test::waitForChild(child, std::chrono::seconds(60), status);
+    if (!ended)
+        status = quorvel::test::stopChild(child, child, std::chrono::milliseconds(0));
+    ASSERT_TRUE(ended) << "the audio session did not end within 60 s";
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
                                    << ": a system call other than read, write or exit";
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -35,11 +35,17 @@ std::string quoted(const std::string& text)
     return result + "'";
 }
 
-// Runs a command and returns everything it printed; status is its exit status.
+// Runs a command and returns everything it printed; status is its exit status. A validator
+// that hangs is ended after ten minutes (TERM, then KILL ten seconds later) and reported as
+// such, rather than holding the whole test run.
+constexpr int kToolTimeLimitSeconds = 600;
+
 std::string run(const std::string& command, int& status)
 {
     std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    const std::string bounded
+        = "timeout -k 10 " + std::to_string(kToolTimeLimitSeconds) + " sh -c " + quoted(command);
+    FILE* pipe = popen((bounded + " 2>&1").c_str(), "r");
     if (pipe == nullptr)
     {
         status = -1;
@@ -51,6 +57,8 @@ std::string run(const std::string& command, int& status)
         output.append(buffer, count);
     const int raw = pclose(pipe);
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (status == 124 || status == 137)
+        output += "\n[ended after " + std::to_string(kToolTimeLimitSeconds) + " s: " + command + "]";
     return output;
 }
 
