@@ -1,5 +1,6 @@
 #include "QuorvelPlugin.hpp"
 
+#include "EngineFields.hpp"
 #include "PluginIds.hpp"
 
 #include <algorithm>
@@ -102,9 +103,9 @@ void QuorvelPlugin::initParameter(const uint32_t index, Parameter& parameter)
     parameter.ranges.def = spec.defaultValue;
     parameter.ranges.min = spec.minimum;
     parameter.ranges.max = spec.maximum;
-    parameter.hints = index < kControlCount ? kParameterIsAutomatable : kParameterIsOutput;
+    parameter.hints = spec.kind == ParamKind::Meter ? kParameterIsOutput : kParameterIsAutomatable;
 
-    if (index == kParamBypass)
+    if (spec.kind == ParamKind::Bypass)
     {
         parameter.hints = kParameterIsAutomatable | kParameterIsBoolean;
         // The field alone: initDesignation would also rename the symbol, which is the key
@@ -168,7 +169,7 @@ void QuorvelPlugin::takeSnapshot() noexcept
     {
         const float value = fValues[i].load();
         if (std::isfinite(value))
-            fEngine.target.*kEngineParamFields[i] = clampToSpec(i, value);
+            fEngine.target.*engineFieldOf(static_cast<ParamIndex>(i)) = clampToSpec(i, value);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ValueText.hpp"
 
 #include <cmath>
+#include <iterator>
 
 START_NAMESPACE_DISTRHO
 
@@ -73,6 +74,22 @@ constexpr MeterRow kMeters[] = {
     {"CONTROL PICOS", 1, 260.0f, 535.0f, 190.0f, kParamPeakGr},
     {"CONTROL GRAVES", 1, 490.0f, 535.0f, 190.0f, kParamLowGr},
 };
+
+constexpr bool metersAreDistinctMeterRows() noexcept
+{
+    for (size_t i = 0; i < std::size(kMeters); ++i)
+    {
+        if (!isRowOfKind(kMeters[i].param, ParamKind::Meter))
+            return false;
+        for (size_t j = 0; j < i; ++j)
+            if (kMeters[j].param == kMeters[i].param)
+                return false;
+    }
+    return true;
+}
+
+static_assert(std::size(kMeters) == countRowsOfKind(ParamKind::Meter) && metersAreDistinctMeterRows(),
+              "one meter bar per meter row");
 
 } // namespace
 

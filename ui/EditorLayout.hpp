@@ -3,8 +3,11 @@
 // both read these, so a knob is always hit where it is drawn.
 #pragma once
 
+#include "EditorTables.hpp"
+
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 namespace quorvel::ui {
 
@@ -26,20 +29,20 @@ struct KnobSpec
     const char* label;
 };
 
-constexpr int kKnobCount = 9;
-
 // Drawn and hit-tested in this order: the main knob, two rows of three, input and output.
-constexpr KnobSpec kKnobLayout[kKnobCount] = {
-    {1, 250.0f, 291.0f, 75.0f, "MEJORAR"},
-    {2, 492.0f, 235.0f, 35.0f, "GRAVES FIRMES"},
-    {3, 640.0f, 235.0f, 35.0f, "PEGADA"},
-    {4, 788.0f, 235.0f, 35.0f, "LIMPIEZA"},
-    {5, 492.0f, 375.0f, 35.0f, "DEFINICION"},
-    {6, 640.0f, 375.0f, 35.0f, "CARACTER"},
-    {7, 788.0f, 375.0f, 35.0f, "MEZCLA"},
-    {0, 170.0f, 507.0f, 26.0f, "ENTRADA"},
-    {8, 790.0f, 507.0f, 26.0f, "SALIDA"},
+constexpr KnobSpec kKnobLayout[] = {
+    {kParamImprove, 250.0f, 291.0f, 75.0f, "MEJORAR"},
+    {kParamLow, 492.0f, 235.0f, 35.0f, "GRAVES FIRMES"},
+    {kParamPunch, 640.0f, 235.0f, 35.0f, "PEGADA"},
+    {kParamClean, 788.0f, 235.0f, 35.0f, "LIMPIEZA"},
+    {kParamDefinition, 492.0f, 375.0f, 35.0f, "DEFINICION"},
+    {kParamCharacter, 640.0f, 375.0f, 35.0f, "CARACTER"},
+    {kParamMix, 788.0f, 375.0f, 35.0f, "MEZCLA"},
+    {kParamInput, 170.0f, 507.0f, 26.0f, "ENTRADA"},
+    {kParamOutput, 790.0f, 507.0f, 26.0f, "SALIDA"},
 };
+
+constexpr int kKnobCount = static_cast<int>(std::size(kKnobLayout));
 
 // A knob reacts a little outside its ring, so thin rings are easy to grab.
 constexpr float kKnobHitMargin = 12.0f;
@@ -102,23 +105,70 @@ constexpr Rgb kUpperMarkShade = {116, 125, 137};
 constexpr Rgb kLowerMarkShade = {109, 117, 126};
 } // namespace palette
 
-// The help line for the knob under the pointer; the input knob and no knob share the
-// general line.
+// The help line for each knob; the input knob and no knob share the general line.
+constexpr const char* kGeneralHelp = "Bus instrumental > Hestran > exporta WAV. Solo beat; no necesita voces.";
+
+struct HelpLine
+{
+    ParamIndex param;
+    const char* text;
+};
+
+constexpr HelpLine kHelpLines[] = {
+    {kParamImprove, "MEJORAR: coordina el tratamiento del beat. Empieza suave; compara a volumen similar."},
+    {kParamLow, "GRAVES FIRMES: reduce acumulacion de graves del conjunto. No separa kick y 808."},
+    {kParamPunch, "PEGADA: realza ataques con un limite moderado. Reduce si la bateria queda agresiva."},
+    {kParamClean, "LIMPIEZA: controla medios bajos densos y agudos dominantes mediante deteccion por bandas."},
+    {kParamDefinition, "DEFINICION: presencia moderada para el detalle de la instrumental. Reduce si queda agresiva."},
+    {kParamCharacter, "CARACTER: color suave en graves. No es reverb ni un maximizador de volumen."},
+    {kParamMix, "MEZCLA: original / procesado. El margen de -6 dBFS se aplica solo a la senal procesada."},
+    {kParamOutput, "SALIDA: ajuste previo al control de picos a -6 dBFS. No es un limitador true-peak."},
+    {kParamInput, kGeneralHelp},
+};
+
 inline const char* helpTextFor(int32_t hoverParam) noexcept
 {
-    switch (hoverParam)
-    {
-    case 1: return "MEJORAR: coordina el tratamiento del beat. Empieza suave; compara a volumen similar.";
-    case 2: return "GRAVES FIRMES: reduce acumulacion de graves del conjunto. No separa kick y 808.";
-    case 3: return "PEGADA: realza ataques con un limite moderado. Reduce si la bateria queda agresiva.";
-    case 4: return "LIMPIEZA: controla medios bajos densos y agudos dominantes mediante deteccion por bandas.";
-    case 5: return "DEFINICION: presencia moderada para el detalle de la instrumental. Reduce si queda agresiva.";
-    case 6: return "CARACTER: color suave en graves. No es reverb ni un maximizador de volumen.";
-    case 7: return "MEZCLA: original / procesado. El margen de -6 dBFS se aplica solo a la senal procesada.";
-    case 8: return "SALIDA: ajuste previo al control de picos a -6 dBFS. No es un limitador true-peak.";
-    default: return "Bus instrumental > Hestran > exporta WAV. Solo beat; no necesita voces.";
-    }
+    for (const HelpLine& line : kHelpLines)
+        if (static_cast<int32_t>(line.param) == hoverParam)
+            return line.text;
+    return kGeneralHelp;
 }
+
+namespace layout_checks {
+
+constexpr bool knobsAreDistinctControls() noexcept
+{
+    for (int i = 0; i < kKnobCount; ++i)
+    {
+        if (!isRowOfKind(static_cast<uint32_t>(kKnobLayout[i].param), ParamKind::Control))
+            return false;
+        for (int j = 0; j < i; ++j)
+            if (kKnobLayout[j].param == kKnobLayout[i].param)
+                return false;
+    }
+    return true;
+}
+
+constexpr bool everyKnobHasAHelpLine() noexcept
+{
+    for (const KnobSpec& knob : kKnobLayout)
+    {
+        bool found = false;
+        for (const HelpLine& line : kHelpLines)
+            found = found || static_cast<int32_t>(line.param) == knob.param;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+} // namespace layout_checks
+
+static_assert(static_cast<uint32_t>(kKnobCount) == countRowsOfKind(ParamKind::Control),
+              "one knob per control row (the bypass row is the button)");
+static_assert(layout_checks::knobsAreDistinctControls(), "each knob shows a different control row");
+static_assert(std::size(kHelpLines) == std::size(kKnobLayout) && layout_checks::everyKnobHasAHelpLine(),
+              "one help line per knob");
 
 // A pointer position in window pixels on the logical canvas, in 32-bit floats: converted,
 // then multiplied, then divided. False while the window has no area (or the position is not

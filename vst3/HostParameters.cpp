@@ -20,7 +20,7 @@ double clampNormalised(double normalised) noexcept
     return normalised > 1.0 ? 1.0 : normalised;
 }
 
-bool isBoolean(uint32_t index) noexcept { return index == kParamBypass; }
+bool isBoolean(uint32_t index) noexcept { return isBypassRow(index); }
 
 double reportScale(uint32_t id) noexcept
 {
@@ -83,7 +83,7 @@ bool describeParameter(uint32_t id, v3_param_info& info) noexcept
     copyToUtf16(info.title, spec.name, 128);
     copyToUtf16(info.units, spec.unit, 128);
     info.default_normalised_value = toNormalised(id, spec.defaultValue);
-    if (index < kControlCount)
+    if (spec.kind != ParamKind::Meter)
     {
         info.flags = V3_PARAM_CAN_AUTOMATE;
         if (isBoolean(index))

@@ -59,7 +59,10 @@ public:
     void loadProgram(uint32_t program) override
     {
         if (program < kProgramCount)
-            std::copy(kFactoryPrograms[program], kFactoryPrograms[program] + kControlCount, fValues);
+        {
+            const float* const values = kFactoryPrograms[program];
+            std::copy(values, values + kControlCount, fValues);
+        }
     }
 
     void setParameterValue(uint32_t index, float value) override
