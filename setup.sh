@@ -24,7 +24,7 @@ build_packages=(cmake ninja-build g++ pkg-config git dpf-source libjack-jackd2-d
                 libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libpng-dev)
 test_packages=(libgtest-dev libbenchmark-dev lv2file jalv jackd2 lv2-dev sordi locales ardour
                libasound2 libfontconfig1 libfreetype6
-               xvfb xauth libgl1-mesa-dri xdotool libxtst-dev x11-utils)
+               xvfb xauth libgl1-mesa-dri xdotool libxtst-dev x11-utils qtractor libasound2-dev)
 # The Windows build: Debian's mingw-w64 cross compiler (posix threads), wine to run it, and
 # patch for the kit fix it applies (cmake/kit-patches).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest zip patch)
