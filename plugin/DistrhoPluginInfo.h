@@ -2,11 +2,14 @@
 #ifndef DISTRHO_PLUGIN_INFO_H_INCLUDED
 #define DISTRHO_PLUGIN_INFO_H_INCLUDED
 
-#define DISTRHO_PLUGIN_BRAND "Quorvel"
-#define DISTRHO_PLUGIN_NAME  "Quorvel Hestran"
+// Name, vendor and categories are written once, in the configured identity header.
+#include "Identity.hpp"
+
+#define DISTRHO_PLUGIN_BRAND HESTRAN_VENDOR
+#define DISTRHO_PLUGIN_NAME  HESTRAN_PLUGIN_NAME
 
 // Stable keys in saved LV2 projects and presets; no hyphen, which some LV2 hosts cannot
-// address in preset URIs. The four-character codes live in PluginIds.hpp.
+// address in preset URIs. The four-character codes live in Identity.hpp.
 #define DISTRHO_PLUGIN_URI "urn:quorvel:hestran"
 
 #define DISTRHO_PLUGIN_NUM_INPUTS  2
@@ -28,7 +31,7 @@
 #define DISTRHO_UI_DEFAULT_WIDTH   780
 #define DISTRHO_UI_DEFAULT_HEIGHT  520
 
-#define DISTRHO_PLUGIN_VST3_CATEGORIES "Fx|Dynamics|EQ"
+#define DISTRHO_PLUGIN_VST3_CATEGORIES HESTRAN_VST3_CATEGORIES
 #define DISTRHO_PLUGIN_LV2_CATEGORY    "lv2:DynamicsPlugin"
 
 #endif

@@ -12,7 +12,7 @@ using namespace quorvel;
 
 namespace {
 
-constexpr uint32_t kVersion = d_version(0, 1, 2);  // 258, shown as 0.1.2
+constexpr uint32_t kVersion = d_version(kVersionMajor, kVersionMinor, kVersionPatch);
 
 // -90 dBFS: keeps the meters' logarithm finite on silence.
 constexpr float kMeterFloor = 3.16228e-5f;
@@ -62,7 +62,7 @@ const char* QuorvelPlugin::getDescription() const
 
 const char* QuorvelPlugin::getMaker() const
 {
-    return "Quorvel";
+    return kVendorName;
 }
 
 const char* QuorvelPlugin::getHomePage() const

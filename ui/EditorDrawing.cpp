@@ -1,5 +1,6 @@
 // The whole window, painted from the members on every draw in a fixed order: later elements
 // cover earlier ones. Nothing is cached and nothing is written here.
+#include "Identity.hpp"
 #include "QuorvelUI.hpp"
 #include "ValueText.hpp"
 
@@ -106,7 +107,7 @@ void QuorvelUI::onNanoDisplay()
     label(*this, 112.0f, 57.0f, 28.0f, fTextColor, kAlignLeft, "Quorvel");
     label(*this, 113.0f, 83.0f, 9.0f, fMutedColor, kAlignLeft, "INSTRUMENTAL PROCESSOR");
     label(*this, 910.0f, 50.0f, 17.0f, fTextColor, kAlignRight, "HESTRAN");
-    label(*this, 910.0f, 75.0f, 10.0f, fMutedColor, kAlignRight, "0.1.2 / BETA");
+    label(*this, 910.0f, 75.0f, 10.0f, fMutedColor, kAlignRight, HESTRAN_VERSION_TEXT " / BETA");
     rule(*this, 45.0f, 915.0f, 113.0f, colorOf(palette::kStrongSeparator));
 
     panel(*this, kProgramBar.left, kProgramBar.top, kProgramBar.width, kProgramBar.height, 6.0f,

@@ -1,14 +1,17 @@
 // What the factory and moduleinfo.json tell hosts about the module and its two classes.
+// Name, vendor, version and categories come from the configured identity header.
 #pragma once
+
+#include "Identity.hpp"
 
 namespace quorvel::vst3 {
 
-constexpr const char* kVendor = "Quorvel";
+constexpr const char* kVendor = quorvel::kVendorName;
 constexpr const char* kVendorUrl = "";
 constexpr const char* kVendorEmail = "";
-constexpr const char* kPluginName = "Quorvel Hestran";
-constexpr const char* kSubCategories = "Fx|Dynamics|EQ";
-constexpr const char* kVersionText = "0.1.2";
+using quorvel::kPluginName;
+constexpr const char* kSubCategories = quorvel::kVst3SubCategories;
+using quorvel::kVersionText;
 // 3.7 or later: hosts and the validator then expect IProcessContextRequirements, which the
 // audio component offers.
 constexpr const char* kSdkVersionText = "VST 3.7.4";

@@ -2,6 +2,7 @@
 // offline, exactly as a host would, and reports the meters.
 
 #include "BatchRender.hpp"
+#include "Identity.hpp"
 #include "CommandLine.hpp"
 #include "Interruption.hpp"
 #include "PresetSettings.hpp"
@@ -17,7 +18,8 @@ using namespace quorvel::render;
 
 namespace {
 
-constexpr const char* kVersionText = "hestran-render 0.1.2 (Quorvel Hestran 0.1.2)\n";
+constexpr const char* kVersionLine =
+    "hestran-render " HESTRAN_VERSION_TEXT " (" HESTRAN_PLUGIN_NAME " " HESTRAN_VERSION_TEXT ")\n";
 
 int fail(const int exitCode, const std::string& message)
 {
@@ -70,7 +72,7 @@ int main(const int argc, const char* const* argv)
         std::fputs(usageText().c_str(), stdout);
         return kExitSuccess;
     case CommandLine::Action::ShowVersion:
-        std::fputs(kVersionText, stdout);
+        std::fputs(kVersionLine, stdout);
         return kExitSuccess;
     case CommandLine::Action::Fail:
         return fail(kExitUsage, commandLine.error);

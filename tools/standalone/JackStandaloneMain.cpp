@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
     {
-        std::printf("%s %s\n", DISTRHO_PLUGIN_NAME, HESTRAN_VERSION);
+        std::printf("%s %s\n", DISTRHO_PLUGIN_NAME, HESTRAN_VERSION_TEXT);
         return 0;
     }
     const bool embedded = argc == 3 && std::strcmp(argv[1], "embed") == 0;
