@@ -3,7 +3,7 @@
 // writer and reader handle short writes and reads; the streams here only pass counts on.
 #include "HestranClap.hpp"
 
-#include "StateBlock.hpp"
+#include "state/StateBlock.hpp"
 
 namespace quorvel::clap {
 

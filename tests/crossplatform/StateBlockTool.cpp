@@ -7,7 +7,7 @@
 //
 // --german runs the whole program in a German locale (comma as decimal separator) when the
 // system has one; the block must not change with it.
-#include "StateBlock.hpp"
+#include "state/StateBlock.hpp"
 
 #include <algorithm>
 #include <cerrno>

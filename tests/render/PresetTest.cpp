@@ -4,7 +4,7 @@
 #include "ParamSpecs.hpp"
 #include "PresetFile.hpp"
 #include "RenderTestSupport.hpp"
-#include "StateBlock.hpp"
+#include "state/StateBlock.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "NumberText.hpp"
+#include "state/NumberText.hpp"
 
 #include "CReference.hpp"
 
@@ -15,8 +15,8 @@ namespace {
 
 std::string valueText(double value)
 {
-    char text[kValueTextCapacity];
-    const size_t length = formatValueText(value, text, sizeof(text));
+    char text[kStateValueTextCapacity];
+    const size_t length = formatStateValueText(value, text, sizeof(text));
     EXPECT_EQ(length, std::strlen(text));
     return text;
 }
@@ -68,9 +68,9 @@ TEST(ValueText, MatchesPrintfOverTheFloatRange)
 TEST(ValueText, RefusesABufferThatIsTooSmall)
 {
     char text[4];
-    EXPECT_EQ(formatValueText(12.3, text, sizeof(text)), 0u);
-    EXPECT_EQ(formatValueText(12.3, text, 0), 0u);
-    EXPECT_EQ(formatValueText(100.0, text, sizeof(text)), 3u);
+    EXPECT_EQ(formatStateValueText(12.3, text, sizeof(text)), 0u);
+    EXPECT_EQ(formatStateValueText(12.3, text, 0), 0u);
+    EXPECT_EQ(formatStateValueText(100.0, text, sizeof(text)), 3u);
     EXPECT_STREQ(text, "100");
 }
 
@@ -124,14 +124,14 @@ TEST(ValueParse, ReadsTheStrtodSyntax)
     };
     for (const ParseCase& c : cases)
     {
-        const ParsedValue parsed = parseValueText(c.text);
+        const ParsedValue parsed = parseStateValueText(c.text);
         EXPECT_EQ(parsed.finite, c.finite) << '"' << c.text << '"';
         EXPECT_EQ(parsed.value, c.value) << '"' << c.text << '"';
     }
     for (const char* text : {"nan", "-nan", "NaN(123)"})
     {
-        EXPECT_FALSE(parseValueText(text).finite) << text;
-        EXPECT_TRUE(std::isnan(parseValueText(text).value)) << text;
+        EXPECT_FALSE(parseStateValueText(text).finite) << text;
+        EXPECT_TRUE(std::isnan(parseStateValueText(text).value)) << text;
     }
 }
 
@@ -146,7 +146,7 @@ TEST(ValueParse, MatchesStrtodNarrowedToFloat)
         if (!std::isfinite(value))
             continue;
         const std::string text = test::printfInC(value);
-        const ParsedValue parsed = parseValueText(text.c_str());
+        const ParsedValue parsed = parseStateValueText(text.c_str());
         ASSERT_TRUE(parsed.finite) << text;
         ASSERT_EQ(parsed.value, static_cast<float>(test::strtodInC(text.c_str()))) << text;
         ASSERT_EQ(parsed.value, value) << text;   // twelve digits give the float back
@@ -186,9 +186,9 @@ TEST(ProgramParse, ReadsDecimalAndTellsUnusableNumbersApart)
 TEST(NumberText, LeavesTheProcessLocaleAlone)
 {
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    char text[kValueTextCapacity];
-    formatValueText(12.3, text, sizeof(text));
-    parseValueText("12.3");
+    char text[kStateValueTextCapacity];
+    formatStateValueText(12.3, text, sizeof(text));
+    parseStateValueText("12.3");
     parseProgramText("3");
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }

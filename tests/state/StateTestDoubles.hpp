@@ -2,7 +2,7 @@
 // values the way the processor does, so that the block can be tested without any host.
 #pragma once
 
-#include "StateBlock.hpp"
+#include "state/StateBlock.hpp"
 
 #include <algorithm>
 #include <cmath>

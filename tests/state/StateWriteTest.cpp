@@ -1,4 +1,4 @@
-#include "StateBlock.hpp"
+#include "state/StateBlock.hpp"
 
 #include "StateTestDoubles.hpp"
 

@@ -1,7 +1,7 @@
 #include "PresetSettings.hpp"
 
 #include "PresetFile.hpp"
-#include "StateBlock.hpp"
+#include "state/StateBlock.hpp"
 
 #include <algorithm>
 #include <cstring>

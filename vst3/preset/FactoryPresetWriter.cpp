@@ -4,7 +4,7 @@
 // component writes once it has loaded that program, made by the same writer.
 #include "ModuleIdentity.hpp"
 #include "PresetFile.hpp"
-#include "StateBlock.hpp"
+#include "state/StateBlock.hpp"
 
 #include <cerrno>
 #include <cstdio>

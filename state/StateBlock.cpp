@@ -84,13 +84,13 @@ private:
 
 bool buildBlock(BlockBuilder& block, uint32_t program, const StateReceiver& values)
 {
-    char number[kValueTextCapacity];
+    char number[kStateValueTextCapacity];
     size_t length = formatProgramText(program, number, sizeof(number));
     bool fits = length != 0 && block.addString(kProgramKey) && block.addString(number, length)
                 && block.addString(kParametersBegin);
     for (uint32_t index = 0; fits && index < kControlCount; ++index)
     {
-        length = formatValueText(values.getParameterValue(index), number, sizeof(number));
+        length = formatStateValueText(values.getParameterValue(index), number, sizeof(number));
         fits = length != 0 && block.addString(kParamSpecs[index].symbol)
                && block.addString(number, length);
     }
@@ -206,7 +206,7 @@ private:
         if (!fKeepValue)
             return true;
         const uint32_t index = controlIndexOf(fKey);
-        const ParsedValue parsed = parseValueText(fText);
+        const ParsedValue parsed = parseStateValueText(fText);
         fReport.valueSeen[index] = true;
         fReport.valueRead[index] = parsed.value;
         // The receiver ignores values that are not finite too; keeping them from it here

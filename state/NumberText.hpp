@@ -9,13 +9,13 @@
 namespace quorvel {
 
 // Room for any value text, NUL included: sign, 12 digits, point and a three-digit exponent.
-constexpr size_t kValueTextCapacity = 32;
+constexpr size_t kStateValueTextCapacity = 32;
 // Room for any unsigned 32-bit decimal, NUL included.
 constexpr size_t kProgramTextCapacity = 12;
 
 // Writes value as printf's "%.12g" writes it in the "C" locale ("45", "-18", "12.3000001907",
 // "1.00000001169e-07") and a NUL. Returns the length without the NUL, or 0 when out is too small.
-size_t formatValueText(double value, char* out, size_t capacity);
+size_t formatStateValueText(double value, char* out, size_t capacity);
 
 // Writes value as printf's "%u" writes it, and a NUL. Returns the length, or 0 when out is too small.
 size_t formatProgramText(uint32_t value, char* out, size_t capacity);
@@ -30,7 +30,7 @@ struct ParsedValue
 // optional point, optional exponent, or "nan"/"inf"/"infinity"), stopping at the first byte
 // that does not fit, then narrows it to float. Hexadecimal forms are not read: the block never
 // holds them, and "0x10" reads as 0.
-ParsedValue parseValueText(const char* text);
+ParsedValue parseStateValueText(const char* text);
 
 struct ParsedProgram
 {

@@ -74,7 +74,7 @@ long decimalMagnitude(const char* first, const char* last) noexcept
 
 } // namespace
 
-size_t formatValueText(double value, char* out, size_t capacity)
+size_t formatStateValueText(double value, char* out, size_t capacity)
 {
     if (capacity == 0)
         return 0;
@@ -99,7 +99,7 @@ size_t formatProgramText(uint32_t value, char* out, size_t capacity)
     return static_cast<size_t>(result.ptr - out);
 }
 
-ParsedValue parseValueText(const char* text)
+ParsedValue parseStateValueText(const char* text)
 {
     ParsedValue parsed;
     const char* p = skipSpace(text);
