@@ -5,7 +5,8 @@
 // as computing lane by lane.
 #pragma once
 
-#if defined(__SSE2__) || defined(_M_X64)
+// QUORVEL_PORTABLE_LANES forces the plain loops, so that the tests can run them here too.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(QUORVEL_PORTABLE_LANES)
 #include <emmintrin.h>
 #define QUORVEL_SSE2_LANES 1
 #endif
