@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "DistrhoPluginInternal.hpp"
+#include "ProcessorHost.hpp"
 #include "QuorvelPlugin.hpp"
 
 #include <memory>
@@ -19,12 +20,10 @@ using DISTRHO::QuorvelPlugin;
 
 inline std::unique_ptr<PluginExporter> makeExporter(double sampleRate = 48000.0, uint32_t bufferSize = 512)
 {
-    DISTRHO::d_nextBufferSize = bufferSize;
-    DISTRHO::d_nextSampleRate = sampleRate;
-    std::unique_ptr<PluginExporter> exporter(new PluginExporter(nullptr, nullptr, nullptr, nullptr));
-    DISTRHO::d_nextBufferSize = 0;
-    DISTRHO::d_nextSampleRate = 0.0;
-    return exporter;
+    kit::ProcessorSettings settings;
+    settings.bufferSize = bufferSize;
+    settings.sampleRate = sampleRate;
+    return kit::createProcessor(settings);
 }
 
 inline QuorvelPlugin& pluginOf(PluginExporter& exporter)

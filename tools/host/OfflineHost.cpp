@@ -1,32 +1,19 @@
 #include "OfflineHost.hpp"
 
 #include "DistrhoPluginInternal.hpp"
+#include "ProcessorHost.hpp"
 #include "QuorvelPlugin.hpp"
-
-#include <mutex>
 
 namespace quorvel {
 
 namespace {
 
-// The kit reads its creation parameters from unguarded globals inside createPlugin().
-std::mutex gCreationLock;
-
 DISTRHO::PluginExporter* createExporter(const double sampleRate, const uint32_t maxBlockFrames)
 {
-    const std::lock_guard<std::mutex> lock(gCreationLock);
-    DISTRHO::d_nextBufferSize = maxBlockFrames;
-    DISTRHO::d_nextSampleRate = sampleRate;
-    DISTRHO::d_nextBundlePath = nullptr;
-    DISTRHO::d_nextPluginIsDummy = false;
-    DISTRHO::d_nextPluginIsSelfTest = false;
-    DISTRHO::d_nextCanRequestParameterValueChanges = false;
-
-    auto* const exporter = new DISTRHO::PluginExporter(nullptr, nullptr, nullptr, nullptr);
-
-    DISTRHO::d_nextBufferSize = 0;
-    DISTRHO::d_nextSampleRate = 0.0;
-    return exporter;
+    kit::ProcessorSettings settings;
+    settings.bufferSize = maxBlockFrames;
+    settings.sampleRate = sampleRate;
+    return kit::createProcessor(settings).release();
 }
 
 } // namespace
