@@ -51,6 +51,11 @@ bool EditorHost::resizable() const noexcept
     return fEditor->isResizable();
 }
 
+uintptr_t EditorHost::nativeWindow() const noexcept
+{
+    return fEditor->getNativeWindowHandle();
+}
+
 void EditorHost::setSizeFromHost(EditorSize size)
 {
     fEditor->setWindowSizeFromHost(size.width, size.height);

@@ -46,6 +46,8 @@ public:
     EditorSize minimumSize() const noexcept;
     bool keepsAspect() const noexcept;
     bool resizable() const noexcept;
+    // The editor's own window (an X11 window id or an HWND), for hosts that read it back.
+    uintptr_t nativeWindow() const noexcept;
 
     // A size from the host; the caller has applied the constraints.
     void setSizeFromHost(EditorSize size);

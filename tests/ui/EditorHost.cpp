@@ -1,8 +1,6 @@
-// Compiled under the same format define as the kit's editor core (hestran-editor-kit), since
-// it sees the kit's internal UIExporter.
+// Opens the editor through kit/'s editor host, as both bindings' views do; the kit's
+// parameter offset is taken off there.
 #include "EditorHost.hpp"
-
-#include "DistrhoUIInternal.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -15,18 +13,14 @@ EditorHost::EditorHost(const uint32_t width, const uint32_t height, const double
                        const std::vector<Delivery>& openingValues)
     : fDisplay(width, height)
 {
-    fExporter = std::make_unique<DISTRHO::UIExporter>(this, fDisplay.parentWindow(), 48000.0, editParameter,
-                                                      setParameter, nullptr, nullptr, setSize, nullptr, nullptr,
-                                                      nullptr, scaleFactor);
+    fExporter = std::make_unique<kit::EditorHost>(static_cast<kit::EditorClient&>(*this), fDisplay.parentWindow(),
+                                                  scaleFactor);
     for (const Delivery& delivery : openingValues)
         fExporter->parameterChanged(delivery.index, delivery.value);
-    // The kit hands the callbacks indices behind its hidden host parameters. Kept here: the
-    // editor may still send while the exporter is being destroyed.
-    fOffset = fExporter->getParameterOffset();
-    fOpenedWidth = fExporter->getWidth();
-    fOpenedHeight = fExporter->getHeight();
-    fExporter->setWindowVisible(true);
-    if (fExporter->getWidth() != width || fExporter->getHeight() != height)
+    fOpenedWidth = fExporter->size().width;
+    fOpenedHeight = fExporter->size().height;
+    fExporter->setVisible(true);
+    if (fExporter->size().width != width || fExporter->size().height != height)
         resize(width, height);
     settle();
 }
@@ -36,25 +30,21 @@ EditorHost::~EditorHost()
     fExporter.reset();
 }
 
-void EditorHost::editParameter(void* ptr, uint32_t rindex, bool started)
+void EditorHost::editorGesture(uint32_t index, bool started)
 {
-    EditorHost* const self = static_cast<EditorHost*>(ptr);
-    if (rindex >= self->fOffset)
-        self->edits.push_back({started ? EditKind::Begin : EditKind::End, rindex - self->fOffset, 0.0f});
+    edits.push_back({started ? EditKind::Begin : EditKind::End, index, 0.0f});
 }
 
-void EditorHost::setParameter(void* ptr, uint32_t rindex, float value)
+void EditorHost::editorValue(uint32_t index, float value)
 {
-    EditorHost* const self = static_cast<EditorHost*>(ptr);
-    if (rindex >= self->fOffset)
-        self->edits.push_back({EditKind::Value, rindex - self->fOffset, value});
+    edits.push_back({EditKind::Value, index, value});
 }
 
-void EditorHost::setSize(void*, unsigned, unsigned) {}
+void EditorHost::editorSizeRequest(uint32_t, uint32_t) {}
 
 uintptr_t EditorHost::editorWindow() const
 {
-    return fExporter->getNativeWindowHandle();
+    return fExporter->nativeWindow();
 }
 
 void EditorHost::deliverParameter(const uint32_t index, const float value)
@@ -70,20 +60,19 @@ void EditorHost::deliverProgram(const uint32_t index)
 void EditorHost::resize(const uint32_t width, const uint32_t height)
 {
     fDisplay.resizeParent(width, height);
-    fExporter->setWindowSizeFromHost(width, height);
+    fExporter->setSizeFromHost({width, height});
     settle();
 }
 
-uint32_t EditorHost::width() const { return fExporter->getWidth(); }
-uint32_t EditorHost::height() const { return fExporter->getHeight(); }
+uint32_t EditorHost::width() const { return fExporter->size().width; }
+uint32_t EditorHost::height() const { return fExporter->size().height; }
 
 void EditorHost::geometryConstraints(uint32_t& minimumWidth, uint32_t& minimumHeight, bool& keepAspectRatio) const
 {
-    uint w = 0;
-    uint h = 0;
-    fExporter->getGeometryConstraints(w, h, keepAspectRatio);
-    minimumWidth = w;
-    minimumHeight = h;
+    const kit::EditorSize minimum = fExporter->minimumSize();
+    minimumWidth = minimum.width;
+    minimumHeight = minimum.height;
+    keepAspectRatio = fExporter->keepsAspect();
 }
 
 void EditorHost::settle()
@@ -94,7 +83,7 @@ void EditorHost::settle()
     {
         fDisplay.sync();
         if (fExporter)
-            fExporter->plugin_idle();
+            fExporter->idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

@@ -1,17 +1,14 @@
 // A test host for the editor, doing what a plug-in host does: it gives the editor a parent
-// X11 window, opens it there through the kit's UIExporter, ticks the editor's idle, records
+// X11 window, opens it there through kit/'s editor host, ticks the editor's idle, records
 // every edit the editor sends, reads the window's pixels and sends real pointer events.
 #pragma once
 
+#include "kit/EditorHost.hpp"
 #include "XTestDisplay.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-namespace DISTRHO {
-class UIExporter;
-}
 
 namespace quorvel::test {
 
@@ -48,7 +45,7 @@ enum XButton : unsigned
     kWheelDown = 5,
 };
 
-class EditorHost
+class EditorHost final : private kit::EditorClient
 {
 public:
     // A parameter value that a host hands the editor as it opens.
@@ -102,14 +99,13 @@ public:
     std::vector<Edit> edits;
 
 private:
-    static void editParameter(void* ptr, uint32_t rindex, bool started);
-    static void setParameter(void* ptr, uint32_t rindex, float value);
-    static void setSize(void* ptr, unsigned width, unsigned height);
+    void editorGesture(uint32_t index, bool started) override;
+    void editorValue(uint32_t index, float value) override;
+    void editorSizeRequest(uint32_t width, uint32_t height) override;
     uintptr_t editorWindow() const;
 
     XTestDisplay fDisplay;
-    std::unique_ptr<DISTRHO::UIExporter> fExporter;
-    uint32_t fOffset = 0;
+    std::unique_ptr<kit::EditorHost> fExporter;
     uint32_t fOpenedWidth = 0;
     uint32_t fOpenedHeight = 0;
     std::vector<Rgb> fImage;

@@ -1,50 +1,40 @@
-// Compiled under the format define of the kit's editor core (hestran-editor-kit), since it
-// sees the kit's internal UIExporter.
+// Compiled into the kit's editor core's users (hestran-editor-kit holds kit/'s editor host).
 #include "EditorCapture.hpp"
-
-#include "DistrhoUIInternal.hpp"
 
 #include <chrono>
 #include <thread>
 
 namespace quorvel::capture {
 
-namespace {
-void ignoreEdit(void*, uint32_t, bool) {}
-void ignoreValue(void*, uint32_t, float) {}
-void ignoreSize(void*, uint, uint) {}
-} // namespace
-
 EditorCapture::EditorCapture(const uint32_t width, const uint32_t height)
     : fHostWindow(width, height)
 {
-    fExporter = std::make_unique<DISTRHO::UIExporter>(this, fHostWindow.handle(), 48000.0, ignoreEdit, ignoreValue,
-                                                      nullptr, nullptr, ignoreSize, nullptr, nullptr, nullptr, 1.0);
-    fExporter->setWindowVisible(true);
-    if (fExporter->getWidth() != width || fExporter->getHeight() != height)
+    fEditor = std::make_unique<kit::EditorHost>(static_cast<kit::EditorClient&>(*this), fHostWindow.handle(), 1.0);
+    fEditor->setVisible(true);
+    if (fEditor->size().width != width || fEditor->size().height != height)
     {
         fHostWindow.resize(width, height);
-        fExporter->setWindowSizeFromHost(width, height);
+        fEditor->setSizeFromHost({width, height});
     }
     settle();
 }
 
 EditorCapture::~EditorCapture()
 {
-    fExporter.reset();
+    fEditor.reset();
 }
 
-uint32_t EditorCapture::width() const { return fExporter->getWidth(); }
-uint32_t EditorCapture::height() const { return fExporter->getHeight(); }
+uint32_t EditorCapture::width() const { return fEditor->size().width; }
+uint32_t EditorCapture::height() const { return fEditor->size().height; }
 
 void EditorCapture::deliverParameter(const uint32_t index, const float value)
 {
-    fExporter->parameterChanged(index, value);
+    fEditor->parameterChanged(index, value);
 }
 
 void EditorCapture::idle()
 {
-    fExporter->plugin_idle();
+    fEditor->idle();
 }
 
 void EditorCapture::settle()
@@ -59,12 +49,12 @@ void EditorCapture::settle()
 
 std::vector<uint8_t> EditorCapture::readRgb()
 {
-    return fHostWindow.readRgb(fExporter->getNativeWindowHandle(), 0, 0, width(), height());
+    return fHostWindow.readRgb(fEditor->nativeWindow(), 0, 0, width(), height());
 }
 
 void EditorCapture::readPixel(const int x, const int y, uint8_t (&rgb)[3])
 {
-    const std::vector<uint8_t> pixel = fHostWindow.readRgb(fExporter->getNativeWindowHandle(), x, y, 1, 1);
+    const std::vector<uint8_t> pixel = fHostWindow.readRgb(fEditor->nativeWindow(), x, y, 1, 1);
     rgb[0] = pixel[0];
     rgb[1] = pixel[1];
     rgb[2] = pixel[2];

@@ -1,20 +1,17 @@
-// The editor opened in a window of its own through the kit's UIExporter, as a host would
+// The editor opened in a window of its own through kit/'s editor host, as a host would
 // open it, for pictures and measurements without a host. Edits from the editor go nowhere.
 #pragma once
 
 #include "HostWindow.hpp"
+#include "kit/EditorHost.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace DISTRHO {
-class UIExporter;
-}
-
 namespace quorvel::capture {
 
-class EditorCapture
+class EditorCapture final : private kit::EditorClient
 {
 public:
     EditorCapture(uint32_t width, uint32_t height);
@@ -35,8 +32,12 @@ public:
     void readPixel(int x, int y, uint8_t (&rgb)[3]);
 
 private:
+    void editorGesture(uint32_t, bool) override {}
+    void editorValue(uint32_t, float) override {}
+    void editorSizeRequest(uint32_t, uint32_t) override {}
+
     HostWindow fHostWindow;
-    std::unique_ptr<DISTRHO::UIExporter> fExporter;
+    std::unique_ptr<kit::EditorHost> fEditor;
 };
 
 } // namespace quorvel::capture
