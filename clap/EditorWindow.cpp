@@ -1,6 +1,6 @@
 #include "EditorWindow.hpp"
 
-#include "EditorLayout.hpp"
+#include "WindowSize.hpp"
 #include "HestranClap.hpp"
 
 #include <cstring>

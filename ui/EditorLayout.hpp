@@ -4,6 +4,7 @@
 #pragma once
 
 #include "EditorTables.hpp"
+#include "WindowSize.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -13,12 +14,6 @@ namespace quorvel::ui {
 
 constexpr float kCanvasWidth = 960.0f;
 constexpr float kCanvasHeight = 640.0f;
-
-// The window the kit opens at a scale factor of 1, and the smallest one the host may make.
-constexpr uint32_t kDefaultWidth = 780;
-constexpr uint32_t kDefaultHeight = 520;
-constexpr double kMinimumWidth = 600.0;
-constexpr double kMinimumHeight = 400.0;
 
 struct KnobSpec
 {
@@ -181,31 +176,6 @@ inline bool pixelsToCanvas(double x, double y, uint32_t width, uint32_t height, 
     canvasX = static_cast<float>(x) * kCanvasWidth / static_cast<float>(width);
     canvasY = static_cast<float>(y) * kCanvasHeight / static_cast<float>(height);
     return std::isfinite(canvasX) && std::isfinite(canvasY);
-}
-
-// Hosts and environments can hand over any scale factor; outside this range the window
-// would be unusable or its size would overflow, and NaN would poison every position.
-constexpr double kSmallestScale = 0.5;
-constexpr double kLargestScale = 4.0;
-
-inline double usableScaleFactor(double scale) noexcept
-{
-    if (!std::isfinite(scale))
-        return 1.0;
-    return scale < kSmallestScale ? kSmallestScale : (scale > kLargestScale ? kLargestScale : scale);
-}
-
-struct PixelSize
-{
-    uint32_t width;
-    uint32_t height;
-};
-
-// The smallest window for a scale factor, truncated to whole pixels.
-inline PixelSize minimumSizeFor(double scale) noexcept
-{
-    const double s = usableScaleFactor(scale);
-    return {static_cast<uint32_t>(kMinimumWidth * s), static_cast<uint32_t>(kMinimumHeight * s)};
 }
 
 } // namespace quorvel::ui

@@ -3,11 +3,12 @@
 #include "ComSupport.hpp"
 #include "EditController.hpp"
 #include "EditorLink.hpp"
+#include "HostParameters.hpp"
 #include "ViewPlatform.hpp"
 #include "ViewSize.hpp"
 
-#include "DistrhoUIInternal.hpp"
-#include "EditorLayout.hpp"
+#include "WindowSize.hpp"
+#include "kit/EditorHost.hpp"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ namespace {
 // The controller is never told the sample rate; the editor does not use it.
 constexpr double kEditorSampleRate = 48000.0;
 
-class EditorView final : public EditorSink
+class EditorView final : public EditorSink, private kit::EditorClient
 {
 public:
     explicit EditorView(EditController& controller);
@@ -50,10 +51,10 @@ private:
     ~EditorView() override;
 
     static void tick(void* context);
-    // The kit's editor callbacks; indices are host parameter ids (index + the kit's offset).
-    static void editParameter(void* ptr, uint32_t id, bool started);
-    static void setParameter(void* ptr, uint32_t id, float value);
-    static void setSize(void* ptr, uint width, uint height);
+    // kit::EditorClient: the editor's edits arrive as 0-based control indices.
+    void editorGesture(uint32_t index, bool started) override;
+    void editorValue(uint32_t index, float value) override;
+    void editorSizeRequest(uint32_t width, uint32_t height) override;
 
     ViewSize minimumSize() const noexcept;
     bool keepsAspect() const noexcept;
@@ -75,9 +76,9 @@ private:
 
     EditorDeliveries fDeliveries;
     ViewTicker fTicker;
-    // Deleting the editor can still close a gesture through editParameter: everything that
+    // Deleting the editor can still close a gesture through editorGesture: everything that
     // callback reaches (the controller) outlives it.
-    std::unique_ptr<DISTRHO::UIExporter> fEditor;
+    std::unique_ptr<kit::EditorHost> fEditor;
 };
 
 using ViewSlot = InterfaceSlot<EditorView, v3_plugin_view_cpp>;
@@ -166,24 +167,23 @@ v3_result EditorView::attached(void* parent, const char* platformType)
     getSize(&reported);
     const double scale = fHostScale > 0.0 ? ui::usableScaleFactor(fHostScale) : 0.0;
     // The host's parent (an X11 window id or an HWND) is the kit's native handle as it is.
-    fEditor = std::make_unique<DISTRHO::UIExporter>(this, reinterpret_cast<uintptr_t>(parent), kEditorSampleRate,
-                                                    editParameter, setParameter, nullptr, nullptr, setSize,
-                                                    nullptr, nullptr, nullptr, scale);
+    fEditor = std::make_unique<kit::EditorHost>(static_cast<kit::EditorClient&>(*this),
+                                                reinterpret_cast<uintptr_t>(parent), scale, kEditorSampleRate);
 
-    const ViewSize opened = {fEditor->getWidth(), fEditor->getHeight()};
+    const ViewSize opened = {fEditor->size().width, fEditor->size().height};
     if (fHostSize.width > 0 && fHostSize.height > 0)
     {
         const ViewSize size = atLeast(fHostSize, minimumSize());
         if (size.width != opened.width || size.height != opened.height)
-            fEditor->setWindowSizeFromHost(size.width, size.height);
+            fEditor->setSizeFromHost({size.width, size.height});
     }
     else if (sizeOf(reported).width != opened.width || sizeOf(reported).height != opened.height)
     {
         // The kit chose another scale than the one get_size assumed: ask the host for the
         // editor's size.
-        setSize(this, opened.width, opened.height);
+        editorSizeRequest(opened.width, opened.height);
     }
-    fEditor->setWindowVisible(true);
+    fEditor->setVisible(true);
     fDeliveries.open(fController.editorLink(), fController, *this);
     return V3_OK;
 }
@@ -208,7 +208,7 @@ void EditorView::tick(void* context)
     auto* self = static_cast<EditorView*>(context);
     if (self->fEditor == nullptr)
         return;
-    self->fEditor->plugin_idle();
+    self->fEditor->idle();
     self->fDeliveries.tick(self->fController.editorLink(), self->fController, *self);
     // Outside any call of the host's: the moment to ask it to read the values again.
     self->fController.sendPendingReread();
@@ -222,7 +222,7 @@ v3_result EditorView::getSize(v3_view_rect* rect) const noexcept
     if (fResizingFromEditor)
         size = fEditorRequest;
     else if (fEditor != nullptr)
-        size = {fEditor->getWidth(), fEditor->getHeight()};
+        size = {fEditor->size().width, fEditor->size().height};
     else if (fHostSize.width > 0 && fHostSize.height > 0)
         size = fHostSize;
     else
@@ -248,7 +248,7 @@ v3_result EditorView::onSize(v3_view_rect* rect)
     }
     // A host may ignore the proportion (the canvas then stretches), never the minimum.
     const ViewSize size = atLeast(sizeOf(*rect), minimumSize());
-    fEditor->setWindowSizeFromHost(size.width, size.height);
+    fEditor->setSizeFromHost({size.width, size.height});
     return V3_OK;
 }
 
@@ -260,32 +260,20 @@ v3_result EditorView::setFrame(v3_plugin_frame** frame) noexcept
 
 v3_result EditorView::canResize() const noexcept
 {
-    return fEditor == nullptr || fEditor->isResizable() ? V3_TRUE : V3_FALSE;
+    return fEditor == nullptr || fEditor->resizable() ? V3_TRUE : V3_FALSE;
 }
 
 ViewSize EditorView::minimumSize() const noexcept
 {
     if (fEditor != nullptr)
-    {
-        uint width = 0;
-        uint height = 0;
-        bool keepAspect = false;
-        fEditor->getGeometryConstraints(width, height, keepAspect);
-        return {width, height};
-    }
+        return {fEditor->minimumSize().width, fEditor->minimumSize().height};
     const ui::PixelSize minimum = ui::minimumSizeFor(fHostScale > 0.0 ? fHostScale : 1.0);
     return {minimum.width, minimum.height};
 }
 
 bool EditorView::keepsAspect() const noexcept
 {
-    if (fEditor == nullptr)
-        return true;
-    uint width = 0;
-    uint height = 0;
-    bool keepAspect = false;
-    fEditor->getGeometryConstraints(width, height, keepAspect);
-    return keepAspect;
+    return fEditor == nullptr || fEditor->keepsAspect();
 }
 
 v3_result EditorView::checkSizeConstraint(v3_view_rect* rect) const noexcept
@@ -310,29 +298,27 @@ v3_result EditorView::setContentScaleFactor(float factor)
     return V3_OK;
 }
 
-void EditorView::editParameter(void* ptr, uint32_t id, bool started)
+void EditorView::editorGesture(uint32_t index, bool started)
 {
-    auto* self = static_cast<EditorView*>(ptr);
     if (started)
-        self->fController.beginEditFromEditor(id);
+        fController.beginEditFromEditor(hostIdOf(index));
     else
-        self->fController.endEditFromEditor(id);
+        fController.endEditFromEditor(hostIdOf(index));
 }
 
-void EditorView::setParameter(void* ptr, uint32_t id, float value)
+void EditorView::editorValue(uint32_t index, float value)
 {
-    static_cast<EditorView*>(ptr)->fController.performEditFromEditor(id, value);
+    fController.performEditFromEditor(hostIdOf(index), value);
 }
 
-void EditorView::setSize(void* ptr, uint width, uint height)
+void EditorView::editorSizeRequest(uint32_t width, uint32_t height)
 {
-    auto* self = static_cast<EditorView*>(ptr);
-    if (self->fFrame == nullptr || width == 0 || height == 0)
+    if (fFrame == nullptr || width == 0 || height == 0)
         return;
-    self->fResizingFromEditor = true;
-    self->fEditorRequest = {width, height};
+    fResizingFromEditor = true;
+    fEditorRequest = {width, height};
     v3_view_rect rect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-    v3_cpp_obj(self->fFrame)->resize_view(self->fFrame, reinterpret_cast<v3_plugin_view**>(&self->fViewSlot), &rect);
+    v3_cpp_obj(fFrame)->resize_view(fFrame, reinterpret_cast<v3_plugin_view**>(&fViewSlot), &rect);
 }
 
 } // namespace
