@@ -70,14 +70,6 @@ bool AudioComponent::loadProgramIfOther(uint32_t program) noexcept
     return true;
 }
 
-namespace {
-
-bool isProgramStep(double normalised) noexcept
-{
-    return std::fabs(normalised - normalisedFromProgram(programFromNormalised(normalised))) <= 1e-6;
-}
-
-} // namespace
 
 void AudioComponent::applyControl(uint32_t index, double normalised) noexcept
 {

@@ -123,12 +123,6 @@ const v3_connection_point_cpp kConnectionTable = {
     },
 };
 
-// A value of the program list between two of its steps: a host that keeps it shows another
-// value than the program in force.
-bool isBetweenProgramSteps(double normalised) noexcept
-{
-    return std::fabs(normalised - normalisedFromProgram(programFromNormalised(normalised))) > 1e-6;
-}
 
 } // namespace
 
@@ -320,7 +314,7 @@ v3_result EditController::setParameterNormalised(uint32_t id, double normalised)
         // between two steps while the step in force is another one: it is asked to read the
         // values again. Only then, and only here: hosts that send the exact step (Ardour 7.3
         // among them, which deadlocks on a restart request inside this call) get none.
-        if (isBetweenProgramSteps(normalised))
+        if (!isProgramStep(normalised))
             if (v3_component_handler** handler = fHandler.load())
                 v3_cpp_obj(handler)->restart_component(handler, V3_RESTART_PARAM_VALUES_CHANGED);
         return V3_OK;

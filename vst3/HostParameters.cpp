@@ -44,6 +44,11 @@ double normalisedFromProgram(uint32_t program) noexcept
     return program >= kLastProgram ? 1.0 : static_cast<double>(program) / kLastProgram;
 }
 
+bool isProgramStep(double normalised) noexcept
+{
+    return std::fabs(normalised - normalisedFromProgram(programFromNormalised(normalised))) <= 1e-6;
+}
+
 bool describeParameter(uint32_t id, v3_param_info& info) noexcept
 {
     if (id >= kHostParameterCount)

@@ -53,6 +53,9 @@ bool meterMovedEnough(float reported, float reading) noexcept;
 // Program n is the entry nearest to normalised x (count - 1); out-of-range values clamp.
 uint32_t programFromNormalised(double normalised) noexcept;
 double normalisedFromProgram(uint32_t program) noexcept;
+// A program-list value on one of its steps (within 1e-6); NaN is on none. A host that keeps
+// a value between two steps shows another value than the program in force.
+bool isProgramStep(double normalised) noexcept;
 
 // Fills the host's description of the parameter with the given id (its list position
 // equals its id). False for an id outside 0 .. 16.

@@ -1,5 +1,5 @@
 // The host-view rules on their own, where a block through the module cannot reach the
-// exact edge: the meters' reporting threshold.
+// exact edge: the meters' reporting threshold and the program list's steps.
 #include "HostParameters.hpp"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,30 @@ TEST(MeterReports, ReportOnlyMovesOfAtLeastOneFloatStepNearOne)
     };
     for (const Case& c : cases)
         EXPECT_EQ(meterMovedEnough(c.reported, c.reading), c.report) << c.reported << " -> " << c.reading;
+}
+
+// Both the audio component (to report the step in force back) and the controller (to ask
+// the host to read the values again) decide with this whether a host sent an exact step.
+TEST(ProgramSteps, OnAStepWithinOneMillionthOnly)
+{
+    struct Case
+    {
+        double normalised;
+        bool onStep;
+    };
+    const Case cases[] = {
+        {0.0, true},
+        {0.25, true},             // program 2 of 5
+        {1.0, true},
+        {0.25 + 0.9e-6, true},    // host rounding
+        {0.25 - 0.9e-6, true},
+        {0.25 + 1.1e-6, false},   // between two steps
+        {0.3, false},
+        {0.875, false},
+        {NAN, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isProgramStep(c.normalised), c.onStep) << c.normalised;
 }
 
 } // namespace
