@@ -6,6 +6,7 @@
 
 #include "ComSupport.hpp"
 #include "EditorLink.hpp"
+#include "ViewController.hpp"
 #include "ParamSpecs.hpp"
 #include "ProcessorInstance.hpp"
 
@@ -19,15 +20,15 @@
 
 namespace quorvel::vst3 {
 
-class EditController final : public LinkValues
+class EditController final : public ViewController
 {
 public:
     // A new controller holding one reference; the host releases it with unref.
     EditController();
 
     v3_result queryInterface(const v3_tuid iid, void** object) noexcept;
-    uint32_t ref() noexcept { return fRefs.ref(); }
-    uint32_t unref() noexcept;
+    uint32_t ref() noexcept override { return fRefs.ref(); }
+    uint32_t unref() noexcept override;
 
     v3_result initialize(v3_funknown** context) noexcept;
     v3_result terminate() noexcept;
@@ -42,17 +43,17 @@ public:
     v3_plugin_view** createView(const char* name) noexcept;
 
     // For the editor view, on the editor's thread.
-    const EditorLinkRecord& editorLink() const noexcept { return fEditorLink; }
+    const EditorLinkRecord& editorLink() const noexcept override { return fEditorLink; }
     uint32_t currentProgram() const noexcept override { return fCurrentProgram.load(); }
     float plainValue(uint32_t index) const noexcept override;
     // The editor's gestures, with host parameter ids and the editor's plain values. The
     // value becomes this controller's own at once; the editor already shows it.
-    void beginEditFromEditor(uint32_t id) noexcept;
-    void performEditFromEditor(uint32_t id, float plain) noexcept;
-    void endEditFromEditor(uint32_t id) noexcept;
+    void beginEditFromEditor(uint32_t id) noexcept override;
+    void performEditFromEditor(uint32_t id, float plain) noexcept override;
+    void endEditFromEditor(uint32_t id) noexcept override;
     // Asks the host to read all values again after a program it chose, if one is pending.
     // Only from outside the host's own calls (the view's tick).
-    void sendPendingReread() noexcept;
+    void sendPendingReread() noexcept override;
 
 private:
     ~EditController() override;

@@ -1,10 +1,10 @@
 #include "EditorView.hpp"
 
 #include "ComSupport.hpp"
-#include "EditController.hpp"
 #include "EditorLink.hpp"
 #include "HostParameters.hpp"
 #include "ViewPlatform.hpp"
+#include "ViewController.hpp"
 #include "ViewSize.hpp"
 
 #include "WindowSize.hpp"
@@ -22,7 +22,7 @@ constexpr double kEditorSampleRate = 48000.0;
 class EditorView final : public EditorSink, private kit::EditorClient
 {
 public:
-    explicit EditorView(EditController& controller);
+    explicit EditorView(ViewController& controller);
 
     v3_result queryInterface(const v3_tuid iid, void** object) noexcept;
     uint32_t ref() noexcept { return fRefs.ref(); }
@@ -64,7 +64,7 @@ private:
     InterfaceSlot<EditorView, v3_plugin_view_content_scale_cpp> fScaleSlot;
     RefCount fRefs;
 
-    EditController& fController;
+    ViewController& fController;
     v3_plugin_frame** fFrame = nullptr;
     // The host's content scale factor; 0 until the host gives one (the kit then chooses).
     double fHostScale = 0.0;
@@ -123,7 +123,7 @@ void setSizeOf(v3_view_rect& rect, ViewSize size) noexcept
     rect.bottom = rect.top + static_cast<int32_t>(size.height);
 }
 
-EditorView::EditorView(EditController& controller)
+EditorView::EditorView(ViewController& controller)
     : fViewSlot{&kViewTable, this}, fScaleSlot{&kScaleTable, this}, fController(controller)
 {
     fController.ref();
@@ -323,7 +323,7 @@ void EditorView::editorSizeRequest(uint32_t width, uint32_t height)
 
 } // namespace
 
-v3_plugin_view** createEditorView(EditController& controller)
+v3_plugin_view** createEditorView(ViewController& controller)
 {
     auto* object = new EditorView(controller);
     void* view = nullptr;

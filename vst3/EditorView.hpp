@@ -7,9 +7,9 @@
 
 namespace quorvel::vst3 {
 
-class EditController;
+class ViewController;
 
 // A new view holding one reference, for the host; it keeps the controller alive.
-v3_plugin_view** createEditorView(EditController& controller);
+v3_plugin_view** createEditorView(ViewController& controller);
 
 } // namespace quorvel::vst3
