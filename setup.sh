@@ -57,9 +57,12 @@ ensure_german_locale() {
     locale-gen >/dev/null
 }
 
+# $1: a configure preset of CMakePresets.json (release, asan-ubsan, tsan); the rest: options.
 build() {
+    local preset=$1
+    shift
     say "building in $build_dir"
-    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    cmake -S "$here" --preset "$preset" -B "$build_dir" "$@" >/dev/null
     cmake --build "$build_dir" -j "$jobs"
 }
 
@@ -68,9 +71,7 @@ windows_dir=${WINDOWS_BUILD_DIR:-$here/build-windows}
 # $1: a Linux build to compare the Windows build's output and saved state with ("" for none).
 build_windows() {
     say "cross-building for 64-bit Windows in $windows_dir"
-    cmake -S "$here" -B "$windows_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-        ${1:+-DHESTRAN_LINUX_BUILD="$1"} >/dev/null
+    cmake -S "$here" --preset windows -B "$windows_dir" ${1:+-DHESTRAN_LINUX_BUILD="$1"} >/dev/null
     cmake --build "$windows_dir" -j "$jobs"
 }
 
@@ -114,7 +115,7 @@ install_bundles() {
 case "$job" in
     install)
         install_packages "${build_packages[@]}"
-        build -DHESTRAN_TESTS=OFF -DHESTRAN_BENCHMARKS=OFF
+        build release -DHESTRAN_TESTS=OFF -DHESTRAN_BENCHMARKS=OFF
         install_bundles
         say "rendering the demo beat"
         "$build_dir/bin/hestran-render" --demo "$here/demo-beat.wav"
@@ -123,13 +124,12 @@ case "$job" in
     test)
         install_packages "${build_packages[@]}" "${test_packages[@]}"
         ensure_german_locale
-        build -DHESTRAN_TESTS=ON -DHESTRAN_BENCHMARKS=ON
+        build release
         # The VST3 host cases, threaded ones included, under ThreadSanitizer (with address
         # randomisation off, which some kernels' layouts need for it).
         say "the VST3 and CLAP host cases under ThreadSanitizer"
         tsan_dir=${TSAN_BUILD_DIR:-$here/build-tsan}
-        cmake -S "$here" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DHESTRAN_SANITIZE_THREAD=ON -DHESTRAN_TESTS=ON -DHESTRAN_BENCHMARKS=OFF >/dev/null
+        cmake -S "$here" --preset tsan -B "$tsan_dir" >/dev/null
         cmake --build "$tsan_dir" -j "$jobs" --target hestran-vst3-tests hestran-clap-tests
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
             setarch "$(uname -m)" -R "$tsan_dir/tests/vst3/hestran-vst3-tests" --gtest_brief=1
@@ -142,7 +142,7 @@ case "$job" in
         # the external hosts and validators (label "host") ran above.
         say "the tests again under AddressSanitizer and UndefinedBehaviorSanitizer"
         build_dir=${SANITIZE_BUILD_DIR:-$here/build-sanitize}
-        build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHESTRAN_SANITIZE=ON -DHESTRAN_TESTS=ON -DHESTRAN_BENCHMARKS=OFF
+        build asan-ubsan
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE host
         # The Windows build's tests under wine, compared with the Linux build above.
         say "the Windows build's tests under wine"
@@ -158,7 +158,7 @@ case "$job" in
         ;;
     build)
         install_packages "${build_packages[@]}"
-        build
+        build release
         ;;
     -h|--help|help)
         sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
