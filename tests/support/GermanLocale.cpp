@@ -1,5 +1,6 @@
-// Linked only into the second run of the state tests: the whole process runs in a German
-// locale, whose decimal separator is a comma, as a host on a German desktop does.
+// Linked only into the second run of a test program (state, value texts): the whole process
+// runs in a German locale, whose decimal separator is a comma, as a host on a German desktop
+// does.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -13,7 +14,7 @@ constexpr const char* kGermanLocale = "German_Germany.1252";
 constexpr const char* kGermanLocale = "de_DE.UTF-8";
 #endif
 
-class GermanNumericLocale : public testing::Environment
+class GermanLocale : public testing::Environment
 {
 public:
     void SetUp() override
@@ -25,10 +26,10 @@ public:
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
 
-const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new GermanNumericLocale);
+const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new GermanLocale);
 
 // Without this the German run could pass while the process was still in "C".
-TEST(GermanNumericLocale, ProcessFormatsWithAComma)
+TEST(GermanLocale, ProcessFormatsWithAComma)
 {
     ASSERT_NE(kEnvironment, nullptr);
     char text[16];
