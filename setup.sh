@@ -139,11 +139,12 @@ case "$job" in
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
         linux_build_dir=$build_dir
         # Our own code once more under AddressSanitizer and UndefinedBehaviorSanitizer;
-        # the external hosts and validators (label "host") ran above.
+        # the external hosts and validators (label "host") ran above, and so did the sweep of
+        # the engine's math over every float (label "exhaustive"), whose sampled version runs here.
         say "the tests again under AddressSanitizer and UndefinedBehaviorSanitizer"
         build_dir=${SANITIZE_BUILD_DIR:-$here/build-sanitize}
         build asan-ubsan
-        ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE host
+        ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE 'host|exhaustive'
         # The Windows build's tests under wine, compared with the Linux build above.
         say "the Windows build's tests under wine"
         install_packages "${windows_packages[@]}"
