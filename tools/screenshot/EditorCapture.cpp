@@ -1,4 +1,4 @@
-// Compiled into the kit's editor core's users (hestran-editor-kit holds kit/'s editor host).
+// Compiled into the kit's editor core's users (hestran-kit-editor holds kit/'s editor host).
 #include "EditorCapture.hpp"
 
 #include <chrono>
