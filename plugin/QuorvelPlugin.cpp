@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 START_NAMESPACE_DISTRHO
 
@@ -29,6 +30,38 @@ float peakToDb(const float linearPeak) noexcept
     const float db = 20.0f * std::log10(std::max(kMeterFloor, linearPeak));
     return std::max(std::min(db, kMeterCeilingDb), kMeterBottomDb);
 }
+
+// Where each meter row's reading comes from: the engine's block maximum, published in dB for
+// the sample-peak levels and as it is for the reductions.
+struct MeterReading
+{
+    ParamIndex param;
+    float EngineState::* field;
+    bool peakLevel;
+};
+
+constexpr MeterReading kMeterReadings[] = {
+    {kParamInPeak, &EngineState::meterInPeak, true},
+    {kParamOutPeak, &EngineState::meterOutPeak, true},
+    {kParamPeakGr, &EngineState::meterPeakGr, false},
+    {kParamLowGr, &EngineState::meterLowGr, false},
+};
+
+constexpr bool readingsAreDistinctMeterRows() noexcept
+{
+    for (size_t i = 0; i < std::size(kMeterReadings); ++i)
+    {
+        if (!isMeterRow(kMeterReadings[i].param))
+            return false;
+        for (size_t j = 0; j < i; ++j)
+            if (kMeterReadings[j].param == kMeterReadings[i].param)
+                return false;
+    }
+    return true;
+}
+
+static_assert(std::size(kMeterReadings) == kMeterCount && readingsAreDistinctMeterRows(),
+              "one engine reading per meter row");
 
 } // namespace
 
@@ -150,10 +183,8 @@ void QuorvelPlugin::activate()
 void QuorvelPlugin::run(const float** const inputs, float** const outputs, const uint32_t frames)
 {
     takeSnapshot();
-    fEngine.meterInPeak = 0.0f;
-    fEngine.meterOutPeak = 0.0f;
-    fEngine.meterPeakGr = 0.0f;
-    fEngine.meterLowGr = 0.0f;
+    for (const MeterReading& meter : kMeterReadings)
+        fEngine.*meter.field = 0.0f;
     process(fEngine, inputs, outputs, frames, static_cast<uint32_t>(fChannels));
     publishMeters();
 }
@@ -175,11 +206,12 @@ void QuorvelPlugin::takeSnapshot() noexcept
 
 void QuorvelPlugin::publishMeters() noexcept
 {
-    fValues[kParamInPeak].store(peakToDb(fEngine.meterInPeak));
-    fValues[kParamOutPeak].store(peakToDb(fEngine.meterOutPeak));
     // Reductions are published unlimited; the host's view clamps them to the declared range.
-    fValues[kParamPeakGr].store(fEngine.meterPeakGr);
-    fValues[kParamLowGr].store(fEngine.meterLowGr);
+    for (const MeterReading& meter : kMeterReadings)
+    {
+        const float reading = fEngine.*meter.field;
+        fValues[meter.param].store(meter.peakLevel ? peakToDb(reading) : reading);
+    }
 }
 
 Plugin* createPlugin()
