@@ -30,65 +30,80 @@ AudioComponent* processor(void* self) noexcept { return ProcessorSlot::from(self
 const v3_component_cpp kComponentTable = {
     kUnknownOf<ComponentSlot>,
     {
-        [](void*, v3_funknown**) -> v3_result { return V3_OK; },
-        [](void* self) -> v3_result { return component(self)->terminate(); },
+        .initialize = [](void*, v3_funknown**) -> v3_result { return V3_OK; },
+        .terminate = [](void* self) -> v3_result { return component(self)->terminate(); },
     },
     {
-        [](void*, v3_tuid classId) -> v3_result {
+        .get_controller_class_id = [](void*, v3_tuid classId) -> v3_result {
             std::memcpy(classId, kControllerClassId.data(), sizeof(v3_tuid));
             return V3_OK;
         },
-        [](void*, int32_t mode) -> v3_result {
+        .set_io_mode = [](void*, int32_t mode) -> v3_result {
             return mode == V3_SIMPLE || mode == V3_ADVANCED || mode == V3_OFFLINE_PROCESSING
                        ? V3_OK
                        : V3_INVALID_ARG;
         },
-        [](void*, int32_t mediaType, int32_t direction) -> int32_t {
+        .get_bus_count = [](void*, int32_t mediaType, int32_t direction) -> int32_t {
             return mediaType == V3_AUDIO && (direction == V3_INPUT || direction == V3_OUTPUT) ? 1 : 0;
         },
-        [](void* self, int32_t mediaType, int32_t direction, int32_t index, v3_bus_info* info) -> v3_result {
+        .get_bus_info =
+            [](void* self, int32_t mediaType, int32_t direction, int32_t index, v3_bus_info* info) -> v3_result {
             return component(self)->getBusInfo(mediaType, direction, index, info);
         },
-        [](void*, v3_routing_info*, v3_routing_info*) -> v3_result { return V3_NOT_IMPLEMENTED; },
-        [](void* self, int32_t mediaType, int32_t direction, int32_t index, v3_bool state) -> v3_result {
+        .get_routing_info = [](void*, v3_routing_info*, v3_routing_info*) -> v3_result {
+            return V3_NOT_IMPLEMENTED;
+        },
+        .activate_bus =
+            [](void* self, int32_t mediaType, int32_t direction, int32_t index, v3_bool state) -> v3_result {
             return component(self)->activateBus(mediaType, direction, index, state != 0);
         },
-        [](void* self, v3_bool state) -> v3_result { return component(self)->setActive(state != 0); },
-        [](void* self, v3_bstream** stream) -> v3_result { return component(self)->setState(stream); },
-        [](void* self, v3_bstream** stream) -> v3_result { return component(self)->getState(stream); },
+        .set_active = [](void* self, v3_bool state) -> v3_result {
+            return component(self)->setActive(state != 0);
+        },
+        .set_state = [](void* self, v3_bstream** stream) -> v3_result {
+            return component(self)->setState(stream);
+        },
+        .get_state = [](void* self, v3_bstream** stream) -> v3_result {
+            return component(self)->getState(stream);
+        },
     },
 };
 
 const v3_audio_processor_cpp kProcessorTable = {
     kUnknownOf<ProcessorSlot>,
     {
-        [](void* self, v3_speaker_arrangement* inputs, int32_t inputCount,
+        .set_bus_arrangements = [](void* self, v3_speaker_arrangement* inputs, int32_t inputCount,
            v3_speaker_arrangement* outputs, int32_t outputCount) -> v3_result {
             return processor(self)->setBusArrangements(inputs, inputCount, outputs, outputCount);
         },
-        [](void*, int32_t direction, int32_t index, v3_speaker_arrangement* arrangement) -> v3_result {
+        .get_bus_arrangement =
+            [](void*, int32_t direction, int32_t index, v3_speaker_arrangement* arrangement) -> v3_result {
             if (arrangement == nullptr || index != 0 || (direction != V3_INPUT && direction != V3_OUTPUT))
                 return V3_INVALID_ARG;
             *arrangement = kStereo;
             return V3_OK;
         },
-        [](void*, int32_t sampleSize) -> v3_result {
+        .can_process_sample_size = [](void*, int32_t sampleSize) -> v3_result {
             return sampleSize == V3_SAMPLE_32 ? V3_OK : V3_FALSE;
         },
-        [](void*) -> uint32_t { return 0; },
-        [](void* self, v3_process_setup* setup) -> v3_result {
+        .get_latency_samples = [](void*) -> uint32_t { return 0; },
+        .setup_processing = [](void* self, v3_process_setup* setup) -> v3_result {
             return processor(self)->setupProcessing(setup);
         },
-        [](void*, v3_bool) -> v3_result { return V3_OK; },
-        [](void* self, v3_process_data* data) -> v3_result { return processor(self)->process(data); },
-        [](void*) -> uint32_t { return 0; },
+        .set_processing = [](void*, v3_bool) -> v3_result { return V3_OK; },
+        .process = [](void* self, v3_process_data* data) -> v3_result {
+            return processor(self)->process(data);
+        },
+        .get_tail_samples = [](void*) -> uint32_t { return 0; },
     },
 };
 
 const v3_process_context_requirements_cpp kContextTable = {
     kUnknownOf<ContextSlot>,
     {
-        [](void*) -> uint32_t { return 0; },  // the processor needs no transport information
+        .get_process_context_requirements = [](void*) -> uint32_t {
+            return 0;
+        },  // the processor needs no transport information
     },
 };
 
@@ -97,9 +112,15 @@ const v3_process_context_requirements_cpp kContextTable = {
 const v3_connection_point_cpp kConnectionTable = {
     kUnknownOf<ConnectionSlot>,
     {
-        [](void*, v3_connection_point** other) -> v3_result { return other != nullptr ? V3_OK : V3_INVALID_ARG; },
-        [](void*, v3_connection_point** other) -> v3_result { return other != nullptr ? V3_OK : V3_INVALID_ARG; },
-        [](void* self, v3_message** message) -> v3_result { return ConnectionSlot::from(self)->notify(message); },
+        .connect = [](void*, v3_connection_point** other) -> v3_result {
+            return other != nullptr ? V3_OK : V3_INVALID_ARG;
+        },
+        .disconnect = [](void*, v3_connection_point** other) -> v3_result {
+            return other != nullptr ? V3_OK : V3_INVALID_ARG;
+        },
+        .notify = [](void* self, v3_message** message) -> v3_result {
+            return ConnectionSlot::from(self)->notify(message);
+        },
     },
 };
 

@@ -23,44 +23,58 @@ EditController* controller(void* self) noexcept { return ControllerSlot::from(se
 const v3_edit_controller_cpp kControllerTable = {
     kUnknownOf<ControllerSlot>,
     {
-        [](void* self, v3_funknown** context) -> v3_result { return controller(self)->initialize(context); },
-        [](void* self) -> v3_result { return controller(self)->terminate(); },
+        .initialize = [](void* self, v3_funknown** context) -> v3_result {
+            return controller(self)->initialize(context);
+        },
+        .terminate = [](void* self) -> v3_result { return controller(self)->terminate(); },
     },
     {
-        [](void* self, v3_bstream** stream) -> v3_result { return controller(self)->setComponentState(stream); },
+        .set_component_state = [](void* self, v3_bstream** stream) -> v3_result {
+            return controller(self)->setComponentState(stream);
+        },
         // The controller keeps no state of its own: everything lives in the component's block.
-        [](void*, v3_bstream**) -> v3_result { return V3_NOT_IMPLEMENTED; },
-        [](void*, v3_bstream**) -> v3_result { return V3_NOT_IMPLEMENTED; },
-        [](void*) -> int32_t { return static_cast<int32_t>(kHostParameterCount); },
-        [](void*, int32_t position, v3_param_info* info) -> v3_result {
+        .set_state = [](void*, v3_bstream**) -> v3_result { return V3_NOT_IMPLEMENTED; },
+        .get_state = [](void*, v3_bstream**) -> v3_result { return V3_NOT_IMPLEMENTED; },
+        .get_parameter_count = [](void*) -> int32_t { return static_cast<int32_t>(kHostParameterCount); },
+        .get_parameter_info = [](void*, int32_t position, v3_param_info* info) -> v3_result {
             if (info == nullptr || position < 0)
                 return V3_INVALID_ARG;
             return describeParameter(static_cast<uint32_t>(position), *info) ? V3_OK : V3_INVALID_ARG;
         },
-        [](void*, v3_param_id id, double normalised, v3_str_128 output) -> v3_result {
+        .get_parameter_string_for_value =
+            [](void*, v3_param_id id, double normalised, v3_str_128 output) -> v3_result {
             char text[128];
             if (output == nullptr || !formatValueText(id, normalised, text, sizeof(text)))
                 return V3_INVALID_ARG;
             copyToUtf16(output, text, 128);
             return V3_OK;
         },
-        [](void*, v3_param_id id, int16_t* input, double* output) -> v3_result {
+        .get_parameter_value_for_string =
+            [](void*, v3_param_id id, int16_t* input, double* output) -> v3_result {
             char text[128];
             if (input == nullptr || output == nullptr)
                 return V3_INVALID_ARG;
             copyFromUtf16(text, input, sizeof(text));
             return parseValueText(id, text, *output) ? V3_OK : V3_INVALID_ARG;
         },
-        [](void*, v3_param_id id, double normalised) -> double { return toPlain(id, normalised); },
-        [](void*, v3_param_id id, double plain) -> double { return toNormalised(id, plain); },
-        [](void* self, v3_param_id id) -> double { return controller(self)->getParameterNormalised(id); },
-        [](void* self, v3_param_id id, double normalised) -> v3_result {
+        .normalised_parameter_to_plain = [](void*, v3_param_id id, double normalised) -> double {
+            return toPlain(id, normalised);
+        },
+        .plain_parameter_to_normalised = [](void*, v3_param_id id, double plain) -> double {
+            return toNormalised(id, plain);
+        },
+        .get_parameter_normalised = [](void* self, v3_param_id id) -> double {
+            return controller(self)->getParameterNormalised(id);
+        },
+        .set_parameter_normalised = [](void* self, v3_param_id id, double normalised) -> v3_result {
             return controller(self)->setParameterNormalised(id, normalised);
         },
-        [](void* self, v3_component_handler** handler) -> v3_result {
+        .set_component_handler = [](void* self, v3_component_handler** handler) -> v3_result {
             return controller(self)->setComponentHandler(handler);
         },
-        [](void* self, const char* name) -> v3_plugin_view** { return controller(self)->createView(name); },
+        .create_view = [](void* self, const char* name) -> v3_plugin_view** {
+            return controller(self)->createView(name);
+        },
     },
 };
 
@@ -70,8 +84,8 @@ constexpr int32_t kFactoryProgramListId = 1;
 const v3_unit_information_cpp kUnitTable = {
     kUnknownOf<UnitSlot>,
     {
-        [](void*) -> int32_t { return 1; },
-        [](void*, int32_t unitIndex, v3_unit_info* info) -> v3_result {
+        .get_unit_count = [](void*) -> int32_t { return 1; },
+        .get_unit_info = [](void*, int32_t unitIndex, v3_unit_info* info) -> v3_result {
             if (info == nullptr || unitIndex != 0)
                 return V3_INVALID_ARG;
             info->id = kRootUnitId;
@@ -80,8 +94,8 @@ const v3_unit_information_cpp kUnitTable = {
             info->program_list_id = kFactoryProgramListId;
             return V3_OK;
         },
-        [](void*) -> int32_t { return 1; },
-        [](void*, int32_t listIndex, v3_program_list_info* info) -> v3_result {
+        .get_program_list_count = [](void*) -> int32_t { return 1; },
+        .get_program_list_info = [](void*, int32_t listIndex, v3_program_list_info* info) -> v3_result {
             if (info == nullptr || listIndex != 0)
                 return V3_INVALID_ARG;
             info->id = kFactoryProgramListId;
@@ -89,37 +103,49 @@ const v3_unit_information_cpp kUnitTable = {
             info->programCount = static_cast<int32_t>(kProgramCount);
             return V3_OK;
         },
-        [](void*, int32_t listId, int32_t program, v3_str_128 name) -> v3_result {
+        .get_program_name = [](void*, int32_t listId, int32_t program, v3_str_128 name) -> v3_result {
             if (name == nullptr || listId != kFactoryProgramListId || program < 0
                 || program >= static_cast<int32_t>(kProgramCount))
                 return V3_INVALID_ARG;
             copyToUtf16(name, kProgramNames[program], 128);
             return V3_OK;
         },
-        [](void*, int32_t, int32_t, const char*, v3_str_128) -> v3_result { return V3_FALSE; },
-        [](void*, int32_t, int32_t) -> v3_result { return V3_FALSE; },
-        [](void*, int32_t, int32_t, int16_t, v3_str_128) -> v3_result { return V3_FALSE; },
-        [](void*) -> int32_t { return kRootUnitId; },
-        [](void*, int32_t unitId) -> v3_result { return unitId == kRootUnitId ? V3_OK : V3_INVALID_ARG; },
-        [](void*, int32_t, int32_t, int32_t, int32_t, int32_t* unitId) -> v3_result {
+        .get_program_info = [](void*, int32_t, int32_t, const char*, v3_str_128) -> v3_result {
+            return V3_FALSE;
+        },
+        .has_program_pitch_names = [](void*, int32_t, int32_t) -> v3_result { return V3_FALSE; },
+        .get_program_pitch_name = [](void*, int32_t, int32_t, int16_t, v3_str_128) -> v3_result {
+            return V3_FALSE;
+        },
+        .get_selected_unit = [](void*) -> int32_t { return kRootUnitId; },
+        .select_unit = [](void*, int32_t unitId) -> v3_result {
+            return unitId == kRootUnitId ? V3_OK : V3_INVALID_ARG;
+        },
+        .get_unit_by_bus = [](void*, int32_t, int32_t, int32_t, int32_t, int32_t* unitId) -> v3_result {
             if (unitId == nullptr)
                 return V3_INVALID_ARG;
             *unitId = kRootUnitId;
             return V3_OK;
         },
-        [](void*, int32_t, int32_t, v3_bstream**) -> v3_result { return V3_NOT_IMPLEMENTED; },
+        .set_unit_program_data = [](void*, int32_t, int32_t, v3_bstream**) -> v3_result {
+            return V3_NOT_IMPLEMENTED;
+        },
     },
 };
 
 const v3_connection_point_cpp kConnectionTable = {
     kUnknownOf<ConnectionSlot>,
     {
-        [](void* self, v3_connection_point** other) -> v3_result { return ConnectionSlot::from(self)->connect(other); },
-        [](void* self, v3_connection_point** other) -> v3_result {
+        .connect = [](void* self, v3_connection_point** other) -> v3_result {
+            return ConnectionSlot::from(self)->connect(other);
+        },
+        .disconnect = [](void* self, v3_connection_point** other) -> v3_result {
             return ConnectionSlot::from(self)->disconnect(other);
         },
         // The component sends nothing this side needs.
-        [](void*, v3_message** message) -> v3_result { return message != nullptr ? V3_FALSE : V3_INVALID_ARG; },
+        .notify = [](void*, v3_message** message) -> v3_result {
+            return message != nullptr ? V3_FALSE : V3_INVALID_ARG;
+        },
     },
 };
 

@@ -89,26 +89,36 @@ EditorView* view(void* self) noexcept { return ViewSlot::from(self); }
 const v3_plugin_view_cpp kViewTable = {
     kUnknownOf<ViewSlot>,
     {
-        [](void*, const char* type) -> v3_result { return isSupportedPlatformType(type) ? V3_TRUE : V3_FALSE; },
-        [](void* self, void* parent, const char* type) -> v3_result { return view(self)->attached(parent, type); },
-        [](void* self) -> v3_result { return view(self)->removed(); },
+        .is_platform_type_supported = [](void*, const char* type) -> v3_result {
+            return isSupportedPlatformType(type) ? V3_TRUE : V3_FALSE;
+        },
+        .attached = [](void* self, void* parent, const char* type) -> v3_result {
+            return view(self)->attached(parent, type);
+        },
+        .removed = [](void* self) -> v3_result { return view(self)->removed(); },
         // The editor's own window receives the pointer and the keys.
-        [](void*, float) -> v3_result { return V3_FALSE; },
-        [](void*, int16_t, int16_t, int16_t) -> v3_result { return V3_FALSE; },
-        [](void*, int16_t, int16_t, int16_t) -> v3_result { return V3_FALSE; },
-        [](void* self, v3_view_rect* rect) -> v3_result { return view(self)->getSize(rect); },
-        [](void* self, v3_view_rect* rect) -> v3_result { return view(self)->onSize(rect); },
-        [](void*, v3_bool) -> v3_result { return V3_OK; },
-        [](void* self, v3_plugin_frame** frame) -> v3_result { return view(self)->setFrame(frame); },
-        [](void* self) -> v3_result { return view(self)->canResize(); },
-        [](void* self, v3_view_rect* rect) -> v3_result { return view(self)->checkSizeConstraint(rect); },
+        .on_wheel = [](void*, float) -> v3_result { return V3_FALSE; },
+        .on_key_down = [](void*, int16_t, int16_t, int16_t) -> v3_result { return V3_FALSE; },
+        .on_key_up = [](void*, int16_t, int16_t, int16_t) -> v3_result { return V3_FALSE; },
+        .get_size = [](void* self, v3_view_rect* rect) -> v3_result { return view(self)->getSize(rect); },
+        .on_size = [](void* self, v3_view_rect* rect) -> v3_result { return view(self)->onSize(rect); },
+        .on_focus = [](void*, v3_bool) -> v3_result { return V3_OK; },
+        .set_frame = [](void* self, v3_plugin_frame** frame) -> v3_result {
+            return view(self)->setFrame(frame);
+        },
+        .can_resize = [](void* self) -> v3_result { return view(self)->canResize(); },
+        .check_size_constraint = [](void* self, v3_view_rect* rect) -> v3_result {
+            return view(self)->checkSizeConstraint(rect);
+        },
     },
 };
 
 const v3_plugin_view_content_scale_cpp kScaleTable = {
     kUnknownOf<ScaleSlot>,
     {
-        [](void* self, float factor) -> v3_result { return ScaleSlot::from(self)->setContentScaleFactor(factor); },
+        .set_content_scale_factor = [](void* self, float factor) -> v3_result {
+            return ScaleSlot::from(self)->setContentScaleFactor(factor);
+        },
     },
 };
 
