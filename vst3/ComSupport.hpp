@@ -26,11 +26,11 @@ struct InterfaceSlot
 // answers queryInterface for all its interfaces and keeps one reference count.
 template <class Slot>
 inline constexpr v3_funknown kUnknownOf = {
-    [](void* self, const v3_tuid iid, void** object) -> v3_result {
+    .query_interface = [](void* self, const v3_tuid iid, void** object) -> v3_result {
         return Slot::from(self)->queryInterface(iid, object);
     },
-    [](void* self) -> uint32_t { return Slot::from(self)->ref(); },
-    [](void* self) -> uint32_t { return Slot::from(self)->unref(); },
+    .ref = [](void* self) -> uint32_t { return Slot::from(self)->ref(); },
+    .unref = [](void* self) -> uint32_t { return Slot::from(self)->unref(); },
 };
 
 // A null identifier names no interface and no class: hosts that pass one get an error

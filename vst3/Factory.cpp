@@ -68,7 +68,7 @@ v3_result createInstance(const v3_tuid classId, const v3_tuid iid, void** instan
 // The factory lives as long as the module: reference counting does nothing.
 const v3_plugin_factory_cpp kFactoryTable = {
     {
-        [](void* self, const v3_tuid iid, void** object) -> v3_result {
+        .query_interface = [](void* self, const v3_tuid iid, void** object) -> v3_result {
             if (object == nullptr)
                 return V3_INVALID_ARG;
             if (iid == nullptr)
@@ -85,11 +85,11 @@ const v3_plugin_factory_cpp kFactoryTable = {
             *object = nullptr;
             return V3_NO_INTERFACE;
         },
-        [](void*) -> uint32_t { return 1; },
-        [](void*) -> uint32_t { return 1; },
+        .ref = [](void*) -> uint32_t { return 1; },
+        .unref = [](void*) -> uint32_t { return 1; },
     },
     {
-        [](void*, v3_factory_info* info) -> v3_result {
+        .get_factory_info = [](void*, v3_factory_info* info) -> v3_result {
             if (info == nullptr)
                 return V3_INVALID_ARG;
             std::memset(info, 0, sizeof(*info));
@@ -99,8 +99,8 @@ const v3_plugin_factory_cpp kFactoryTable = {
             info->flags = kFactoryFlagUnicode;
             return V3_OK;
         },
-        [](void*) -> int32_t { return kClassCount; },
-        [](void*, int32_t index, v3_class_info* info) -> v3_result {
+        .num_classes = [](void*) -> int32_t { return kClassCount; },
+        .get_class_info = [](void*, int32_t index, v3_class_info* info) -> v3_result {
             if (info == nullptr || !validClass(index))
                 return V3_INVALID_ARG;
             std::memset(info, 0, sizeof(*info));
@@ -110,12 +110,12 @@ const v3_plugin_factory_cpp kFactoryTable = {
             copyText(info->name, kPluginName, sizeof(info->name));
             return V3_OK;
         },
-        [](void*, const v3_tuid classId, const v3_tuid iid, void** instance) -> v3_result {
+        .create_instance = [](void*, const v3_tuid classId, const v3_tuid iid, void** instance) -> v3_result {
             return createInstance(classId, iid, instance);
         },
     },
     {
-        [](void*, int32_t index, v3_class_info_2* info) -> v3_result {
+        .get_class_info_2 = [](void*, int32_t index, v3_class_info_2* info) -> v3_result {
             if (info == nullptr || !validClass(index))
                 return V3_INVALID_ARG;
             std::memset(info, 0, sizeof(*info));
@@ -128,7 +128,7 @@ const v3_plugin_factory_cpp kFactoryTable = {
         },
     },
     {
-        [](void*, int32_t index, v3_class_info_3* info) -> v3_result {
+        .get_class_info_utf16 = [](void*, int32_t index, v3_class_info_3* info) -> v3_result {
             if (info == nullptr || !validClass(index))
                 return V3_INVALID_ARG;
             std::memset(info, 0, sizeof(*info));
@@ -140,7 +140,7 @@ const v3_plugin_factory_cpp kFactoryTable = {
             return V3_OK;
         },
         // The host context is not needed: the classes ask the host for nothing.
-        [](void*, v3_funknown**) -> v3_result { return V3_OK; },
+        .set_host_context = [](void*, v3_funknown**) -> v3_result { return V3_OK; },
     },
 };
 

@@ -36,7 +36,7 @@ namespace {
 
 const v3_timer_handler_cpp kTimerTable = {
     {
-        [](void* self, const v3_tuid iid, void** object) -> v3_result {
+        .query_interface = [](void* self, const v3_tuid iid, void** object) -> v3_result {
             if (object == nullptr)
                 return V3_INVALID_ARG;
             if (sameTuid(iid, v3_funknown_iid) || sameTuid(iid, v3_timer_handler_iid))
@@ -48,8 +48,8 @@ const v3_timer_handler_cpp kTimerTable = {
             *object = nullptr;
             return V3_NO_INTERFACE;
         },
-        [](void* self) -> uint32_t { return ViewTicker::Timer::from(self)->refs.ref(); },
-        [](void* self) -> uint32_t {
+        .ref = [](void* self) -> uint32_t { return ViewTicker::Timer::from(self)->refs.ref(); },
+        .unref = [](void* self) -> uint32_t {
             auto* timer = ViewTicker::Timer::from(self);
             uint32_t remaining = 0;
             if (timer->refs.unref(remaining))
@@ -58,7 +58,7 @@ const v3_timer_handler_cpp kTimerTable = {
         },
     },
     {
-        [](void* self) {
+        .on_timer = [](void* self) {
             auto* timer = ViewTicker::Timer::from(self);
             if (const ViewTicker::TickFunction tick = timer->tick.load())
                 tick(timer->context);
