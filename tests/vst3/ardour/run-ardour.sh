@@ -109,7 +109,20 @@ fi
 bounded 60 "$wavtool" place "$left" "$right" "$work/signal.wav" || exit 1
 bounded 120 "$renderer" "$work/signal.wav" "$work/expected.wav" --program 3 --set low=61.25 --set output=-3.5 --glide --float \
   > "$work/render.log" 2>&1 || { cat "$work/render.log"; exit 1; }
-bounded 120 ardour7-export -b float -o "$work/exported.wav" "$session" hestran > "$work/export.log" 2>&1
+# On a busy machine Ardour 7.3's export can hang by itself: its main thread waits in
+# Session::start_audio_export for the butler, which is blocked in its own transport work,
+# while the plug-in's code is on no thread's stack (seen with gdb, about once in ten runs
+# under full load). Such a hang is retried once; a second one fails the test.
+for attempt in 1 2; do
+  rm -f "$work/exported.wav"
+  bounded 60 ardour7-export -b float -o "$work/exported.wav" "$session" hestran > "$work/export.log" 2>&1
+  status=$?
+  timed_out $status || break
+  echo "ardour7-export hung (attempt $attempt, killed after 60 s)"
+done
+if timed_out $status; then
+  echo "ardour7-export hung twice:"; tail -20 "$work/export.log"; exit 1
+fi
 if [ ! -s "$work/exported.wav" ]; then
   echo "ardour7-export wrote nothing:"; tail -20 "$work/export.log"; exit 1
 fi
