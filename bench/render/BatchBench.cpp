@@ -36,9 +36,8 @@ int coreCount()
 }
 constexpr auto kRunLimit = std::chrono::seconds(300);
 
-// Runs the renderer with `arguments` and waits for it, at most kRunLimit (then SIGKILL).
-// True when it exited 0.
-bool runRenderer(const std::vector<std::string>& arguments)
+// Starts the renderer with `arguments`, its output thrown away; 0 when it cannot start.
+pid_t startRenderer(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     std::string program = HESTRAN_RENDER_PROGRAM;
@@ -55,9 +54,15 @@ bool runRenderer(const std::vector<std::string>& arguments)
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return false;
+    return spawned == 0 ? pid : 0;
+}
 
+// Waits for a renderer started by startRenderer, at most kRunLimit (then SIGKILL). True when
+// it exited 0.
+bool waitForRenderer(const pid_t pid)
+{
+    if (pid == 0)
+        return false;
     const auto end = std::chrono::steady_clock::now() + kRunLimit;
     int status = 0;
     for (;;)
@@ -76,6 +81,11 @@ bool runRenderer(const std::vector<std::string>& arguments)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runRenderer(const std::vector<std::string>& arguments)
+{
+    return waitForRenderer(startRenderer(arguments));
 }
 
 // The batch's inputs, made once per run in a temporary folder that is removed at exit.
@@ -168,6 +178,66 @@ void BM_BatchRender(benchmark::State& state)
     }
 }
 
+// The machine's own scaling, for comparison: N renderer processes at once, each rendering its
+// four files with one job. A batch cannot scale better than this; where it scales as well,
+// what is left is the machine's (shared cores, memory, disk), not the batch's.
+double gOneProcessThroughput = 0.0;
+
+void BM_SeparateRenderers(benchmark::State& state)
+{
+    BatchFolder& folder = batchFolder();
+    if (!folder.ready)
+    {
+        state.SkipWithError("could not make the batch's inputs with the renderer's demo beat");
+        return;
+    }
+    const int processes = static_cast<int>(state.range(0));
+
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<std::vector<std::string>> commands;
+        for (int p = 0; p < processes; ++p)
+        {
+            const fs::path out = folder.root / ("separate-" + std::to_string(p));
+            std::error_code ignored;
+            fs::remove_all(out, ignored);
+            fs::create_directory(out);
+            std::vector<std::string> arguments(folder.inputs.begin() + kFilesPerJob * p,
+                                               folder.inputs.begin() + kFilesPerJob * (p + 1));
+            arguments.insert(arguments.end(), {"--out-dir", out.string(), "--jobs", "1"});
+            commands.push_back(arguments);
+        }
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<pid_t> started;
+        for (const auto& arguments : commands)
+            started.push_back(startRenderer(arguments));
+        bool allDone = true;
+        for (const pid_t pid : started)
+            allDone = waitForRenderer(pid) && allDone;
+        if (!allDone)
+        {
+            state.SkipWithError("a renderer failed");
+            return;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double throughput = static_cast<double>(state.iterations() * kFilesPerJob * processes) / seconds;
+    if (processes == 1)
+        gOneProcessThroughput = throughput;
+    state.SetItemsProcessed(state.iterations() * kFilesPerJob * processes);
+    state.counters["processes"] = processes;
+    if (gOneProcessThroughput > 0.0)
+    {
+        const double speedUp = throughput / gOneProcessThroughput;
+        state.counters["speed_up"] = speedUp;
+        state.counters["per_process"] = speedUp / processes;
+    }
+}
+
 void jobCounts(benchmark::internal::Benchmark* benchmark)
 {
     const int cores = coreCount();
@@ -177,6 +247,7 @@ void jobCounts(benchmark::internal::Benchmark* benchmark)
 }
 
 BENCHMARK(BM_BatchRender)->Apply(jobCounts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SeparateRenderers)->Apply(jobCounts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
