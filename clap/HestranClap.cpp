@@ -151,9 +151,9 @@ void HestranClap::editorValue(uint32_t index, float value) noexcept
     if (!isControlId(index) || !std::isfinite(value))
         return;
     // The plug-in's own change: applied here, and told to the host, which does not send it back.
-    fProcessor->setControl(index, value);
+    fProcessor->setParameterValue(index, value);
     if (fEditorEvents.hasRoomForValue())
-        fEditorEvents.push({EditorEvent::kValue, index, fProcessor->value(index)});
+        fEditorEvents.push({EditorEvent::kValue, index, fProcessor->getParameterValue(index)});
     if (fHostParams != nullptr)
         fHostParams->request_flush(fHost);
     if (fHostState != nullptr)

@@ -68,7 +68,7 @@ public:
 
     // LinkValues: what an open editor is told.
     uint32_t currentProgram() const noexcept override { return fCurrentProgram.load(); }
-    float plainValue(uint32_t index) const noexcept override { return fProcessor->value(index); }
+    float plainValue(uint32_t index) const noexcept override { return fProcessor->getParameterValue(index); }
 
 private:
     void applyInputEvents(const clap_input_events_t* in, bool lastValues) noexcept;

@@ -6,7 +6,6 @@
 #include "HostParameters.hpp"
 #include "ParamView.hpp"
 
-#include <cmath>
 
 namespace quorvel::clap {
 
@@ -69,9 +68,9 @@ void HestranClap::applyHostValue(uint32_t index, double value) noexcept
     float plain = 0.0f;
     if (!hostValueToPlain(index, value, plain))
         return;
-    const float held = fProcessor->value(index);
-    fProcessor->setControl(index, plain);
-    if (fProcessor->value(index) != held)
+    const float held = fProcessor->getParameterValue(index);
+    fProcessor->setParameterValue(index, plain);
+    if (fProcessor->getParameterValue(index) != held)
         fEditorLink.noteParameter(index);
 }
 
@@ -116,12 +115,6 @@ clap_process_status HestranClap::process(const clap_process_t* process) noexcept
         if (stereoChannels(process->audio_inputs, process->audio_inputs_count, inputs))
         {
             fProcessor->exporter().run(inputs, outputs, frames);
-            // Whatever state the engine was brought into, no sample that is not finite
-            // reaches the host.
-            for (float* channel : outputs)
-                for (uint32_t frame = 0; frame < frames; ++frame)
-                    if (!std::isfinite(channel[frame]))
-                        channel[frame] = 0.0f;
         }
         else
         {
@@ -153,7 +146,7 @@ void HestranClap::reportMeters(const clap_output_events_t* out) noexcept
     for (uint32_t meter = 0; meter < kMeterCount; ++meter)
     {
         const uint32_t index = kControlCount + meter;
-        const float value = fProcessor->value(index);
+        const float value = fProcessor->getParameterValue(index);
         if (!vst3::meterMovedEnough(fReportedMeters[meter].load(std::memory_order_relaxed), value))
             continue;
         // The host is told the value within the declared range; an unlimited peak reduction

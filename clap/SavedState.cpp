@@ -66,20 +66,6 @@ private:
     const clap_istream_t* fStream;
 };
 
-// The processor as the block's reader and writer see it.
-class ProcessorValues final : public StateReceiver
-{
-public:
-    explicit ProcessorValues(kit::ProcessorHost& processor) noexcept : fProcessor(processor) {}
-
-    void loadProgram(uint32_t program) override { fProcessor.loadProgram(program); }
-    void setParameterValue(uint32_t index, float value) override { fProcessor.setControl(index, value); }
-    float getParameterValue(uint32_t index) const override { return fProcessor.value(index); }
-
-private:
-    kit::ProcessorHost& fProcessor;
-};
-
 } // namespace
 
 bool HestranClap::saveState(const clap_ostream_t* stream) noexcept
@@ -87,8 +73,7 @@ bool HestranClap::saveState(const clap_ostream_t* stream) noexcept
     if (stream == nullptr || !onMainThread())
         return false;
     HostOutput output(stream);
-    ProcessorValues values(*fProcessor);
-    return writeStateBlock(output, fCurrentProgram.load(), values).ok();
+    return writeStateBlock(output, fCurrentProgram.load(), *fProcessor).ok();
 }
 
 bool HestranClap::loadState(const clap_istream_t* stream) noexcept
@@ -96,10 +81,9 @@ bool HestranClap::loadState(const clap_istream_t* stream) noexcept
     if (stream == nullptr || !onMainThread())
         return false;
     HostInput input(stream);
-    ProcessorValues values(*fProcessor);
     uint32_t program = fCurrentProgram.load();
     StateReadReport report;
-    const StateResult result = readStateBlock(input, values, program, &report);
+    const StateResult result = readStateBlock(input, *fProcessor, program, &report);
     fCurrentProgram.store(program);
 
     // What was applied stays applied, also when the reading failed: the host and an open

@@ -34,13 +34,13 @@ void ProcessorHost::loadProgram(uint32_t program)
         fExporter->loadProgram(program);
 }
 
-void ProcessorHost::setControl(uint32_t index, float value)
+void ProcessorHost::setParameterValue(uint32_t index, float value)
 {
     if (index < kControlCount)
         fExporter->setParameterValue(index, value);
 }
 
-float ProcessorHost::value(uint32_t index) const
+float ProcessorHost::getParameterValue(uint32_t index) const
 {
     return index < kParamCount ? fExporter->getParameterValue(index) : 0.0f;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DistrhoPluginInternal.hpp"
+#include "state/StateBlock.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,9 @@ struct ProcessorSettings
 std::unique_ptr<DISTRHO::PluginExporter> createProcessor(const ProcessorSettings& settings);
 
 // A processor instance with the 0-based indices of the parameter table, guarded against
-// indices the table has not: controls below controlCount are set, any row read.
-class ProcessorHost
+// indices the table has not: controls below controlCount are set, any row read. It is also
+// what the saved state block is written from and read into, for every binding.
+class ProcessorHost final : public StateReceiver
 {
 public:
     explicit ProcessorHost(const ProcessorSettings& settings = {});
@@ -34,10 +36,10 @@ public:
     const DISTRHO::PluginExporter& exporter() const noexcept { return *fExporter; }
 
     // Factory programs only; other numbers load nothing.
-    void loadProgram(uint32_t program);
+    void loadProgram(uint32_t program) override;
     // Controls only; the processor clamps and ignores non-finite values itself.
-    void setControl(uint32_t index, float value);
-    float value(uint32_t index) const;
+    void setParameterValue(uint32_t index, float value) override;
+    float getParameterValue(uint32_t index) const override;
 
 private:
     std::unique_ptr<DISTRHO::PluginExporter> fExporter;

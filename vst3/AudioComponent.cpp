@@ -131,7 +131,7 @@ AudioComponent::AudioComponent()
       fProcessorSlot{&kProcessorTable, this},
       fContextSlot{&kContextTable, this},
       fConnectionSlot{&kConnectionTable, this},
-      fProcessor(std::make_unique<ProcessorInstance>())
+      fProcessor(std::make_unique<kit::ProcessorHost>())
 {
     forgetReportedMeters();
 }

@@ -6,7 +6,7 @@
 #include "AudioComponentGate.hpp"
 #include "ComSupport.hpp"
 #include "ParamSpecs.hpp"
-#include "ProcessorInstance.hpp"
+#include "ProcessorHost.hpp"
 
 #include "travesty/audio_processor.h"
 #include "travesty/component.h"
@@ -69,7 +69,7 @@ private:
     // setupProcessing, setActive and terminate against process, whatever threads they come on.
     AudioComponentGate fGate;
 
-    std::unique_ptr<ProcessorInstance> fProcessor;
+    std::unique_ptr<kit::ProcessorHost> fProcessor;
 
     // Written on the host's main thread or by a state restore on any thread, read on the
     // audio thread: every field the threads share is atomic.

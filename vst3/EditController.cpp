@@ -156,7 +156,7 @@ EditController::EditController()
     : fControllerSlot{&kControllerTable, this},
       fUnitSlot{&kUnitTable, this},
       fConnectionSlot{&kConnectionTable, this},
-      fProcessor(std::make_unique<ProcessorInstance>())
+      fProcessor(std::make_unique<kit::ProcessorHost>())
 {
     for (uint32_t meter = 0; meter < kParamCount - kControlCount; ++meter)
         fMeters[meter].store(kParamSpecs[kControlCount + meter].defaultValue);

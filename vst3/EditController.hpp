@@ -8,7 +8,7 @@
 #include "EditorLink.hpp"
 #include "ViewController.hpp"
 #include "ParamSpecs.hpp"
-#include "ProcessorInstance.hpp"
+#include "ProcessorHost.hpp"
 
 #include "travesty/edit_controller.h"
 #include "travesty/host.h"
@@ -68,7 +68,9 @@ private:
     InterfaceSlot<EditController, v3_connection_point_cpp> fConnectionSlot;
     RefCount fRefs;
 
-    std::unique_ptr<ProcessorInstance> fProcessor;
+    // The edit controller is never told the host's settings: its processor keeps the kit
+    // host's defaults (512 frames, 48 kHz).
+    std::unique_ptr<kit::ProcessorHost> fProcessor;
 
     // Hosts call the controller from several threads: every field here is atomic.
     std::atomic<uint32_t> fCurrentProgram{0};
