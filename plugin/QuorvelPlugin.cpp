@@ -186,6 +186,12 @@ void QuorvelPlugin::run(const float** const inputs, float** const outputs, const
     for (const MeterReading& meter : kMeterReadings)
         fEngine.*meter.field = 0.0f;
     process(fEngine, inputs, outputs, frames, static_cast<uint32_t>(fChannels));
+    // Whatever state the engine was brought into, no sample that is not finite reaches a
+    // host, in any format: such a sample leaves as silence.
+    for (uint32_t channel = 0; channel < static_cast<uint32_t>(fChannels); ++channel)
+        for (uint32_t frame = 0; frame < frames; ++frame)
+            if (!std::isfinite(outputs[channel][frame]))
+                outputs[channel][frame] = 0.0f;
     publishMeters();
 }
 

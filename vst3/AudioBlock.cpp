@@ -5,7 +5,6 @@
 
 #include "HostParameters.hpp"
 
-#include <cmath>
 
 namespace quorvel::vst3 {
 
@@ -204,12 +203,6 @@ void AudioComponent::runBlock(v3_process_data& data) noexcept
 
     const float* inputs[2] = {data.inputs[0].channel_buffers_32[0], data.inputs[0].channel_buffers_32[1]};
     fProcessor->exporter().run(inputs, outputs, frames);
-    // Whatever state the engine was brought into, no sample that is not finite reaches the
-    // host: such a sample leaves as silence.
-    for (float* channel : outputs)
-        for (uint32_t frame = 0; frame < frames; ++frame)
-            if (!std::isfinite(channel[frame]))
-                channel[frame] = 0.0f;
     out.channel_silence_bitset = 0;
     reportMeters(data.output_params);
 }
