@@ -1,5 +1,7 @@
 #include "InputLength.hpp"
 
+#include "OutputFormat.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -112,23 +114,6 @@ std::optional<uint64_t> framesInHeader(const std::string& path)
     return std::nullopt;
 }
 
-bool hasPlainSamples(const int format)
-{
-    switch (format & SF_FORMAT_SUBMASK)
-    {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Frames that decode, counted from the start; stops at the first failed read.
 uint64_t countDecodedFrames(const std::string& path, const int channels)
 {
@@ -171,7 +156,7 @@ InputLength measureInput(const std::string& path, const SF_INFO& info)
     const int type = info.format & SF_FORMAT_TYPEMASK;
     const bool headerReadable = (type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX ||
                                  type == SF_FORMAT_RF64 || type == SF_FORMAT_AIFF) &&
-                                hasPlainSamples(info.format);
+                                isPlainSampleFormat(info.format & SF_FORMAT_SUBMASK);
     if (headerReadable)
     {
         // libsndfile's count is what the data chunk really holds.

@@ -10,23 +10,6 @@ namespace quorvel::render {
 
 namespace {
 
-bool isPlainSampleFormat(const int subtype)
-{
-    switch (subtype)
-    {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // AIFF-C proper: libsndfile writes the float formats as AIFF-C on its own, and integer
 // samples as AIFF-C when they are little-endian ('sowt'); 8-bit has no AIFF-C form there.
 int aifcFormat(const int subtype)
@@ -52,6 +35,23 @@ bool canWrite(const int format, const int sampleRate, const int channels)
 }
 
 } // namespace
+
+bool isPlainSampleFormat(const int subtype)
+{
+    switch (subtype)
+    {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::optional<int> containerForPath(const std::string& path)
 {

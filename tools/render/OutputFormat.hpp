@@ -10,6 +10,10 @@
 
 namespace quorvel::render {
 
+// Samples stored as they are (integers or floats), not compressed: a file of them holds
+// exactly as many frames as its data chunk's bytes allow. Takes the subtype bits.
+bool isPlainSampleFormat(int subtype);
+
 // An AIFF container that must come out as AIFF-C.
 constexpr int kContainerAifc = SF_FORMAT_AIFF | SF_ENDIAN_LITTLE;
 
