@@ -8,9 +8,9 @@
 //              works on nearly every frame
 //   Silence    digital silence long after a loud burst, when every decaying state would sit
 //              in the subnormal range without the engine's flush
-#include "DemoBeat.hpp"
-#include "Engine.hpp"
-#include "ReferenceProcess.hpp"
+#include "dsp/Engine.hpp"
+#include "tests/dsp/reference/ReferenceProcess.hpp"
+#include "tools/render/DemoBeat.hpp"
 
 #include <benchmark/benchmark.h>
 

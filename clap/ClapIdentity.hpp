@@ -3,7 +3,7 @@
 // Name, vendor, version and id come from the configured identity header.
 #pragma once
 
-#include "Identity.hpp"
+#include "plugin/Identity.hpp"
 
 namespace quorvel::clap {
 

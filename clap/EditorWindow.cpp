@@ -1,7 +1,7 @@
-#include "EditorWindow.hpp"
+#include "clap/EditorWindow.hpp"
 
-#include "WindowSize.hpp"
-#include "HestranClap.hpp"
+#include "clap/HestranClap.hpp"
+#include "ui/WindowSize.hpp"
 
 #include <cstring>
 
@@ -90,7 +90,7 @@ bool EditorWindow::getSize(uint32_t& width, uint32_t& height) const noexcept
 {
     if (!fCreated)
         return false;
-    vst3::ViewSize size;
+    ui::ViewSize size;
     if (fEditor != nullptr)
     {
         const kit::EditorSize open = fEditor->size();
@@ -108,7 +108,7 @@ bool EditorWindow::getSize(uint32_t& width, uint32_t& height) const noexcept
     return true;
 }
 
-vst3::ViewSize EditorWindow::minimumSize() const noexcept
+ui::ViewSize EditorWindow::minimumSize() const noexcept
 {
     if (fEditor != nullptr)
     {
@@ -132,7 +132,7 @@ bool EditorWindow::resizeHints(clap_gui_resize_hints_t& hints) const noexcept
 bool EditorWindow::adjustSize(uint32_t& width, uint32_t& height) const noexcept
 {
     const bool keepAspect = fEditor == nullptr || fEditor->keepsAspect();
-    const vst3::ViewSize size = vst3::constrainedViewSize({width, height}, minimumSize(), keepAspect);
+    const ui::ViewSize size = ui::constrainedViewSize({width, height}, minimumSize(), keepAspect);
     width = size.width;
     height = size.height;
     return true;
@@ -148,7 +148,7 @@ bool EditorWindow::setSize(uint32_t width, uint32_t height) noexcept
         return true;
     }
     // A host may ignore the proportion (the canvas then stretches), never the minimum.
-    const vst3::ViewSize size = vst3::atLeast({width, height}, minimumSize());
+    const ui::ViewSize size = ui::atLeast({width, height}, minimumSize());
     fEditor->setSizeFromHost({size.width, size.height});
     return size.width == width && size.height == height;
 }
@@ -168,7 +168,7 @@ bool EditorWindow::setParent(const clap_window_t* window) noexcept
     const kit::EditorSize opened = fEditor->size();
     if (fHostSize.width > 0 && fHostSize.height > 0)
     {
-        const vst3::ViewSize size = vst3::atLeast(fHostSize, minimumSize());
+        const ui::ViewSize size = ui::atLeast(fHostSize, minimumSize());
         if (size.width != opened.width || size.height != opened.height)
             fEditor->setSizeFromHost({size.width, size.height});
     }

@@ -4,11 +4,11 @@
 // on the main thread.
 #pragma once
 
-#include "EditorHost.hpp"
-#include "EditorLink.hpp"
-#include "ViewSize.hpp"
+#include "kit/EditorHost.hpp"
+#include "kit/EditorLink.hpp"
+#include "ui/ViewSize.hpp"
 
-#include "ClapHeaders.hpp"
+#include "clap/ClapHeaders.hpp"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ namespace quorvel::clap {
 
 class HestranClap;
 
-class EditorWindow final : public kit::EditorClient, public vst3::EditorSink
+class EditorWindow final : public kit::EditorClient, public kit::EditorSink
 {
 public:
     explicit EditorWindow(HestranClap& plugin) noexcept : fPlugin(plugin) {}
@@ -41,12 +41,12 @@ public:
     void editorValue(uint32_t index, float value) override;
     void editorSizeRequest(uint32_t width, uint32_t height) override;
 
-    // vst3::EditorSink: the link's deliveries to the open editor.
+    // kit::EditorSink: the link's deliveries to the open editor.
     void programLoaded(uint32_t program) override;
     void parameterChanged(uint32_t index, float value) override;
 
 private:
-    vst3::ViewSize minimumSize() const noexcept;
+    ui::ViewSize minimumSize() const noexcept;
     void closeEditor() noexcept;
 
     HestranClap& fPlugin;
@@ -56,8 +56,8 @@ private:
     // The host's scale factor; 0 until the host gives one (the kit then chooses).
     double fHostScale = 0.0;
     // A size the host set before the editor existed.
-    vst3::ViewSize fHostSize = {0, 0};
-    vst3::EditorDeliveries fDeliveries;
+    ui::ViewSize fHostSize = {0, 0};
+    kit::EditorDeliveries fDeliveries;
     std::unique_ptr<kit::EditorHost> fEditor;
 };
 

@@ -1,6 +1,6 @@
 // The module's entry point clap_entry and its factory with one plug-in descriptor.
-#include "ClapIdentity.hpp"
-#include "HestranClap.hpp"
+#include "clap/ClapIdentity.hpp"
+#include "clap/HestranClap.hpp"
 
 #include <cstring>
 #include <mutex>

@@ -1,9 +1,9 @@
 // The extension tables the plug-in offers and the functions in them, each forwarding to
 // the instance. Main-thread calls arriving elsewhere are refused (the host's thread-check
 // tells), so a misbehaving host gets an answer instead of a race.
-#include "EditorWindow.hpp"
-#include "HestranClap.hpp"
-#include "ParamView.hpp"
+#include "clap/EditorWindow.hpp"
+#include "clap/HestranClap.hpp"
+#include "clap/ParamView.hpp"
 
 #include <cstring>
 

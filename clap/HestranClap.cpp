@@ -1,7 +1,7 @@
-#include "HestranClap.hpp"
+#include "clap/HestranClap.hpp"
 
-#include "EditorWindow.hpp"
-#include "ParamView.hpp"
+#include "clap/EditorWindow.hpp"
+#include "clap/ParamView.hpp"
 
 #include <cmath>
 #include <cstring>

@@ -4,12 +4,12 @@
 // EditorGui.cpp, Extensions.cpp); this object holds what they share.
 #pragma once
 
-#include "EditorEvents.hpp"
-#include "EditorLink.hpp"
-#include "ProcessorHost.hpp"
-#include "ViewSize.hpp"
+#include "clap/EditorEvents.hpp"
+#include "kit/EditorLink.hpp"
+#include "kit/ProcessorHost.hpp"
+#include "ui/ViewSize.hpp"
 
-#include "ClapHeaders.hpp"
+#include "clap/ClapHeaders.hpp"
 
 #include <atomic>
 #include <memory>
@@ -22,7 +22,7 @@ namespace quorvel::clap {
 
 class EditorWindow;
 
-class HestranClap final : public vst3::LinkValues
+class HestranClap final : public kit::LinkValues
 {
 public:
     explicit HestranClap(const clap_host_t* host);
@@ -59,7 +59,7 @@ public:
 
     kit::ProcessorHost& processor() noexcept { return *fProcessor; }
     const kit::ProcessorHost& processor() const noexcept { return *fProcessor; }
-    const vst3::EditorLinkRecord& editorLink() const noexcept { return fEditorLink; }
+    const kit::EditorLinkRecord& editorLink() const noexcept { return fEditorLink; }
     EditorWindow& editorWindow() noexcept { return *fEditorWindow; }
     const clap_host_t* host() const noexcept { return fHost; }
     const clap_host_params_t* hostParams() const noexcept { return fHostParams; }
@@ -92,7 +92,7 @@ private:
     std::atomic<uint32_t> fCurrentProgram{0};
 
     EditorEventQueue fEditorEvents;
-    vst3::EditorLinkRecord fEditorLink;
+    kit::EditorLinkRecord fEditorLink;
     std::unique_ptr<EditorWindow> fEditorWindow;
 
     static constexpr uint32_t kMeterCount = kParamCount - kControlCount;

@@ -1,4 +1,4 @@
-#include "ParamView.hpp"
+#include "clap/ParamView.hpp"
 
 #include <algorithm>
 #include <cctype>

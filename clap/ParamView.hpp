@@ -4,7 +4,7 @@
 // texts carry the unit and read the same in every locale.
 #pragma once
 
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
 
 #include "clap/ext/params.h"
 

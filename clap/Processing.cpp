@@ -1,11 +1,10 @@
 // One block on the audio thread, and flush: the host's parameter events around the
 // processor's run, the meters and the editor's gestures sent back as events. Nothing here
 // allocates, locks or logs.
-#include "HestranClap.hpp"
+#include "clap/HestranClap.hpp"
 
-#include "HostParameters.hpp"
-#include "ParamView.hpp"
-
+#include "clap/ParamView.hpp"
+#include "kit/MeterReport.hpp"
 
 namespace quorvel::clap {
 
@@ -147,7 +146,7 @@ void HestranClap::reportMeters(const clap_output_events_t* out) noexcept
     {
         const uint32_t index = kControlCount + meter;
         const float value = fProcessor->getParameterValue(index);
-        if (!vst3::meterMovedEnough(fReportedMeters[meter].load(std::memory_order_relaxed), value))
+        if (!kit::meterMovedEnough(fReportedMeters[meter].load(std::memory_order_relaxed), value))
             continue;
         // The host is told the value within the declared range; an unlimited peak reduction
         // above 30 dB shows as 30.

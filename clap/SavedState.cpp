@@ -1,7 +1,7 @@
 // The saved state through the host's CLAP streams: the same block, byte for byte, as the
 // VST3 binding writes and reads, so a project moves between the two formats. The block's
 // writer and reader handle short writes and reads; the streams here only pass counts on.
-#include "HestranClap.hpp"
+#include "clap/HestranClap.hpp"
 
 #include "state/StateBlock.hpp"
 

@@ -1,5 +1,5 @@
 // Sample-rate preparation and the coefficient design of the three biquad pairs.
-#include "Engine.hpp"
+#include "dsp/Engine.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // runs and is tested without the plug-in kit.
 #pragma once
 
-#include "EngineState.hpp"
+#include "dsp/EngineState.hpp"
 
 namespace quorvel {
 

@@ -16,7 +16,7 @@
 // arguments tanh gives it, |x| below 44.
 #pragma once
 
-#include "FloatBits.hpp"
+#include "dsp/FloatBits.hpp"
 
 namespace quorvel::fastmath {
 

@@ -7,8 +7,8 @@
 // the scalar function, lane by lane.
 #pragma once
 
-#include "HyperbolicTangent.hpp"
-#include "Lanes.hpp"
+#include "dsp/HyperbolicTangent.hpp"
+#include "dsp/Lanes.hpp"
 
 namespace quorvel::fastmath {
 

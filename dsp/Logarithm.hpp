@@ -13,8 +13,8 @@
 // engine's arguments are at least 3.16228e-5.
 #pragma once
 
-#include "FloatBits.hpp"
-#include "MathTables.hpp"
+#include "dsp/FloatBits.hpp"
+#include "dsp/MathTables.hpp"
 
 #include <limits>
 

@@ -11,8 +11,8 @@
 // engine's arguments lie within [-5, 1.2].
 #pragma once
 
-#include "FloatBits.hpp"
-#include "MathTables.hpp"
+#include "dsp/FloatBits.hpp"
+#include "dsp/MathTables.hpp"
 
 #include <limits>
 

@@ -7,13 +7,13 @@
 // the bytes are those of the plain chain kept in tests/dsp/reference, which the tests
 // compare with. 10^x, log10 and tanh are the engine's own (bit for bit the C library's),
 // and three exact shortcuts skip work whose result is known (ExactShortcuts.hpp).
-#include "DenormalGuard.hpp"
-#include "Engine.hpp"
-#include "ExactShortcuts.hpp"
-#include "HyperbolicTangentLanes.hpp"
-#include "Lanes.hpp"
-#include "Logarithm.hpp"
-#include "PowerOfTen.hpp"
+#include "dsp/DenormalGuard.hpp"
+#include "dsp/Engine.hpp"
+#include "dsp/ExactShortcuts.hpp"
+#include "dsp/HyperbolicTangentLanes.hpp"
+#include "dsp/Lanes.hpp"
+#include "dsp/Logarithm.hpp"
+#include "dsp/PowerOfTen.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "EditorHost.hpp"
+#include "kit/EditorHost.hpp"
 
 #include "DistrhoUIInternal.hpp"
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
 
 #include <mutex>
 

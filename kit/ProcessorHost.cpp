@@ -1,6 +1,6 @@
-#include "ProcessorHost.hpp"
+#include "kit/ProcessorHost.hpp"
 
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
 
 #include <mutex>
 

@@ -3,7 +3,7 @@
 #define DISTRHO_PLUGIN_INFO_H_INCLUDED
 
 // Name, vendor and categories are written once, in the configured identity header.
-#include "Identity.hpp"
+#include "plugin/Identity.hpp"
 
 #define DISTRHO_PLUGIN_BRAND HESTRAN_VENDOR
 #define DISTRHO_PLUGIN_NAME  HESTRAN_PLUGIN_NAME

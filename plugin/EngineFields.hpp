@@ -3,8 +3,8 @@
 // rows, so they are checked against the table at compile time.
 #pragma once
 
-#include "EngineState.hpp"
-#include "ParamSpecs.hpp"
+#include "dsp/EngineState.hpp"
+#include "plugin/ParamSpecs.hpp"
 
 namespace quorvel {
 

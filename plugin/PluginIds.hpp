@@ -2,4 +2,4 @@
 // only them; they are written once, in the configured identity header.
 #pragma once
 
-#include "Identity.hpp"
+#include "plugin/Identity.hpp"

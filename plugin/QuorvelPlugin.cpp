@@ -1,7 +1,7 @@
-#include "QuorvelPlugin.hpp"
+#include "plugin/QuorvelPlugin.hpp"
 
-#include "EngineFields.hpp"
-#include "PluginIds.hpp"
+#include "plugin/EngineFields.hpp"
+#include "plugin/PluginIds.hpp"
 
 #include <algorithm>
 #include <cmath>

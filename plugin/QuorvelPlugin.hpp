@@ -3,8 +3,8 @@
 #pragma once
 
 #include "DistrhoPlugin.hpp"
-#include "Engine.hpp"
-#include "ParamSpecs.hpp"
+#include "dsp/Engine.hpp"
+#include "plugin/ParamSpecs.hpp"
 
 #include <atomic>
 

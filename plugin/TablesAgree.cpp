@@ -1,9 +1,9 @@
 // The editor keeps its own copy of the parameter and program tables (it never sees the
 // processor); here the compiler checks the copy row for row, so a change made on one side
 // only does not build.
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
 
-#include "../ui/EditorTables.hpp"
+#include "ui/EditorTables.hpp"
 
 namespace quorvel::table_checks {
 

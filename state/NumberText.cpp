@@ -1,4 +1,4 @@
-#include "NumberText.hpp"
+#include "state/NumberText.hpp"
 
 #include <charconv>
 #include <cmath>

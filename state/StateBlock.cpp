@@ -1,6 +1,6 @@
-#include "StateBlock.hpp"
+#include "state/StateBlock.hpp"
 
-#include "NumberText.hpp"
+#include "state/NumberText.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
 
 namespace quorvel {
 

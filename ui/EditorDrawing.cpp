@@ -1,8 +1,8 @@
 // The whole window, painted from the members on every draw in a fixed order: later elements
 // cover earlier ones. Nothing is cached and nothing is written here.
-#include "Identity.hpp"
-#include "QuorvelUI.hpp"
-#include "ValueText.hpp"
+#include "plugin/Identity.hpp"
+#include "ui/QuorvelUI.hpp"
+#include "ui/ValueText.hpp"
 
 #include <cmath>
 #include <iterator>

@@ -3,8 +3,8 @@
 // both read these, so a knob is always hit where it is drawn.
 #pragma once
 
-#include "EditorTables.hpp"
-#include "WindowSize.hpp"
+#include "ui/EditorTables.hpp"
+#include "ui/WindowSize.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Pointer events on the logical canvas: program bar and bypass clicks, knob drags, the
 // middle-button reset, wheel steps and the hovered knob behind the help line. Every change
 // reaches the host inside an edit gesture, and gestures never nest or stay open.
-#include "QuorvelUI.hpp"
+#include "ui/QuorvelUI.hpp"
 
 #include <cmath>
 

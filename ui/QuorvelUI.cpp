@@ -1,4 +1,4 @@
-#include "QuorvelUI.hpp"
+#include "ui/QuorvelUI.hpp"
 
 #include <cmath>
 

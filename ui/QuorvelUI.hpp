@@ -3,8 +3,8 @@
 // editParameter and setParameterValue; the editor never talks to the processor itself.
 #pragma once
 
-#include "EditorLayout.hpp"
-#include "EditorTables.hpp"
+#include "ui/EditorLayout.hpp"
+#include "ui/EditorTables.hpp"
 
 #include "DistrhoUI.hpp"
 

@@ -1,4 +1,4 @@
-#include "ValueText.hpp"
+#include "ui/ValueText.hpp"
 
 #include <charconv>
 #include <cmath>

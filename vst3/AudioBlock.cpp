@@ -1,10 +1,10 @@
 // One block on the audio thread: the host's parameter changes around the processor's run,
 // and the meters reported back as output parameter changes. Nothing here allocates, locks
 // or logs.
-#include "AudioComponent.hpp"
+#include "vst3/AudioComponent.hpp"
 
-#include "HostParameters.hpp"
-
+#include "kit/MeterReport.hpp"
+#include "vst3/HostParameters.hpp"
 
 namespace quorvel::vst3 {
 
@@ -68,7 +68,6 @@ bool AudioComponent::loadProgramIfOther(uint32_t program) noexcept
     fProgramToReport.store(true);
     return true;
 }
-
 
 void AudioComponent::applyControl(uint32_t index, double normalised) noexcept
 {
@@ -246,7 +245,7 @@ void AudioComponent::reportMeters(v3_param_changes** changes) noexcept
         const uint32_t index = kControlCount + meter;
         const float value = fProcessor->getParameterValue(index);
         const float reported = fReportedMeters[meter].load(std::memory_order_relaxed);
-        if (!meterMovedEnough(reported, value))
+        if (!kit::meterMovedEnough(reported, value))
             continue;
 
         v3_param_id id = hostIdOf(index);

@@ -1,8 +1,8 @@
-#include "AudioComponent.hpp"
+#include "vst3/AudioComponent.hpp"
 
-#include "ClassIds.hpp"
-#include "EditControllerMessage.hpp"
-#include "HostStream.hpp"
+#include "vst3/ClassIds.hpp"
+#include "vst3/EditControllerMessage.hpp"
+#include "vst3/HostStream.hpp"
 
 #include <cmath>
 #include <cstring>

@@ -3,10 +3,10 @@
 // which the controller passes on the program a host chose there).
 #pragma once
 
-#include "AudioComponentGate.hpp"
-#include "ComSupport.hpp"
-#include "ParamSpecs.hpp"
-#include "ProcessorHost.hpp"
+#include "kit/ProcessorHost.hpp"
+#include "plugin/ParamSpecs.hpp"
+#include "vst3/AudioComponentGate.hpp"
+#include "vst3/ComSupport.hpp"
 
 #include "travesty/audio_processor.h"
 #include "travesty/component.h"

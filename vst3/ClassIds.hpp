@@ -2,7 +2,7 @@
 // in the configured identity header, from the plug-in's four-character codes.
 #pragma once
 
-#include "Identity.hpp"
+#include "plugin/Identity.hpp"
 
 namespace quorvel::vst3 {
 

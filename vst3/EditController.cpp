@@ -1,10 +1,10 @@
-#include "EditController.hpp"
+#include "vst3/EditController.hpp"
 
-#include "EditControllerMessage.hpp"
-#include "EditorView.hpp"
-#include "HostParameters.hpp"
-#include "HostStream.hpp"
-#include "ViewPlatform.hpp"
+#include "vst3/EditControllerMessage.hpp"
+#include "vst3/EditorView.hpp"
+#include "vst3/HostParameters.hpp"
+#include "vst3/HostStream.hpp"
+#include "vst3/ViewPlatform.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -148,7 +148,6 @@ const v3_connection_point_cpp kConnectionTable = {
         },
     },
 };
-
 
 } // namespace
 
@@ -356,7 +355,7 @@ v3_result EditController::setParameterNormalised(uint32_t id, double normalised)
         fProcessor->setParameterValue(index, plain);
     else
         fMeters[index - kControlCount].store(plain);
-    if (hostValueIsNews(index, held, getParameterNormalised(id)))
+    if (kit::hostValueIsNews(index, held, getParameterNormalised(id)))
         fEditorLink.noteParameter(index);
     return V3_OK;
 }

@@ -4,11 +4,11 @@
 // to the host's component handler.
 #pragma once
 
-#include "ComSupport.hpp"
-#include "EditorLink.hpp"
-#include "ViewController.hpp"
-#include "ParamSpecs.hpp"
-#include "ProcessorHost.hpp"
+#include "kit/EditorLink.hpp"
+#include "kit/ProcessorHost.hpp"
+#include "plugin/ParamSpecs.hpp"
+#include "vst3/ComSupport.hpp"
+#include "vst3/ViewController.hpp"
 
 #include "travesty/edit_controller.h"
 #include "travesty/host.h"
@@ -43,7 +43,7 @@ public:
     v3_plugin_view** createView(const char* name) noexcept;
 
     // For the editor view, on the editor's thread.
-    const EditorLinkRecord& editorLink() const noexcept override { return fEditorLink; }
+    const kit::EditorLinkRecord& editorLink() const noexcept override { return fEditorLink; }
     uint32_t currentProgram() const noexcept override { return fCurrentProgram.load(); }
     float plainValue(uint32_t index) const noexcept override;
     // The editor's gestures, with host parameter ids and the editor's plain values. The
@@ -82,7 +82,7 @@ private:
     std::atomic<double> fSampleRateReport{0.0};
     // The meters as the host passed them on from the component, in their own unit.
     std::atomic<float> fMeters[kParamCount - kControlCount];
-    EditorLinkRecord fEditorLink;
+    kit::EditorLinkRecord fEditorLink;
     std::atomic<bool> fRereadPending{false};
 };
 

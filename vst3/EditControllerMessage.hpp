@@ -4,8 +4,8 @@
 // offers one, else it is a small one of our own.
 #pragma once
 
-#include "ComSupport.hpp"
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
+#include "vst3/ComSupport.hpp"
 
 #include "travesty/host.h"
 #include "travesty/message.h"

@@ -1,14 +1,14 @@
-#include "EditorView.hpp"
+#include "vst3/EditorView.hpp"
 
-#include "ComSupport.hpp"
-#include "EditorLink.hpp"
-#include "HostParameters.hpp"
-#include "ViewPlatform.hpp"
-#include "ViewController.hpp"
-#include "ViewSize.hpp"
+#include "kit/EditorLink.hpp"
+#include "ui/ViewSize.hpp"
+#include "vst3/ComSupport.hpp"
+#include "vst3/HostParameters.hpp"
+#include "vst3/ViewController.hpp"
+#include "vst3/ViewPlatform.hpp"
 
-#include "WindowSize.hpp"
 #include "kit/EditorHost.hpp"
+#include "ui/WindowSize.hpp"
 
 #include <memory>
 
@@ -19,7 +19,7 @@ namespace {
 // The controller is never told the sample rate; the editor does not use it.
 constexpr double kEditorSampleRate = 48000.0;
 
-class EditorView final : public EditorSink, private kit::EditorClient
+class EditorView final : public kit::EditorSink, private kit::EditorClient
 {
 public:
     explicit EditorView(ViewController& controller);
@@ -43,7 +43,7 @@ public:
     v3_result checkSizeConstraint(v3_view_rect* rect) const noexcept;
     v3_result setContentScaleFactor(float factor);
 
-    // EditorSink: what the link delivers goes to the open editor.
+    // kit::EditorSink: what the link delivers goes to the open editor.
     void programLoaded(uint32_t program) override { fEditor->programLoaded(program); }
     void parameterChanged(uint32_t index, float value) override { fEditor->parameterChanged(index, value); }
 
@@ -56,7 +56,7 @@ private:
     void editorValue(uint32_t index, float value) override;
     void editorSizeRequest(uint32_t width, uint32_t height) override;
 
-    ViewSize minimumSize() const noexcept;
+    ui::ViewSize minimumSize() const noexcept;
     bool keepsAspect() const noexcept;
     void closeEditor();
 
@@ -69,12 +69,12 @@ private:
     // The host's content scale factor; 0 until the host gives one (the kit then chooses).
     double fHostScale = 0.0;
     // A size the host set before the editor existed.
-    ViewSize fHostSize = {0, 0};
+    ui::ViewSize fHostSize = {0, 0};
     // A size the editor asked the host for, until the host answers with on_size.
     bool fResizingFromEditor = false;
-    ViewSize fEditorRequest = {0, 0};
+    ui::ViewSize fEditorRequest = {0, 0};
 
-    EditorDeliveries fDeliveries;
+    kit::EditorDeliveries fDeliveries;
     ViewTicker fTicker;
     // Deleting the editor can still close a gesture through editorGesture: everything that
     // callback reaches (the controller) outlives it.
@@ -122,12 +122,12 @@ const v3_plugin_view_content_scale_cpp kScaleTable = {
     },
 };
 
-ViewSize sizeOf(const v3_view_rect& rect) noexcept
+ui::ViewSize sizeOf(const v3_view_rect& rect) noexcept
 {
     return {static_cast<uint32_t>(rect.right - rect.left), static_cast<uint32_t>(rect.bottom - rect.top)};
 }
 
-void setSizeOf(v3_view_rect& rect, ViewSize size) noexcept
+void setSizeOf(v3_view_rect& rect, ui::ViewSize size) noexcept
 {
     rect.right = rect.left + static_cast<int32_t>(size.width);
     rect.bottom = rect.top + static_cast<int32_t>(size.height);
@@ -180,10 +180,10 @@ v3_result EditorView::attached(void* parent, const char* platformType)
     fEditor = std::make_unique<kit::EditorHost>(static_cast<kit::EditorClient&>(*this),
                                                 reinterpret_cast<uintptr_t>(parent), scale, kEditorSampleRate);
 
-    const ViewSize opened = {fEditor->size().width, fEditor->size().height};
+    const ui::ViewSize opened = {fEditor->size().width, fEditor->size().height};
     if (fHostSize.width > 0 && fHostSize.height > 0)
     {
-        const ViewSize size = atLeast(fHostSize, minimumSize());
+        const ui::ViewSize size = ui::atLeast(fHostSize, minimumSize());
         if (size.width != opened.width || size.height != opened.height)
             fEditor->setSizeFromHost({size.width, size.height});
     }
@@ -228,7 +228,7 @@ v3_result EditorView::getSize(v3_view_rect* rect) const noexcept
 {
     if (rect == nullptr)
         return V3_INVALID_ARG;
-    ViewSize size;
+    ui::ViewSize size;
     if (fResizingFromEditor)
         size = fEditorRequest;
     else if (fEditor != nullptr)
@@ -257,7 +257,7 @@ v3_result EditorView::onSize(v3_view_rect* rect)
         return V3_OK;
     }
     // A host may ignore the proportion (the canvas then stretches), never the minimum.
-    const ViewSize size = atLeast(sizeOf(*rect), minimumSize());
+    const ui::ViewSize size = ui::atLeast(sizeOf(*rect), minimumSize());
     fEditor->setSizeFromHost({size.width, size.height});
     return V3_OK;
 }
@@ -273,7 +273,7 @@ v3_result EditorView::canResize() const noexcept
     return fEditor == nullptr || fEditor->resizable() ? V3_TRUE : V3_FALSE;
 }
 
-ViewSize EditorView::minimumSize() const noexcept
+ui::ViewSize EditorView::minimumSize() const noexcept
 {
     if (fEditor != nullptr)
         return {fEditor->minimumSize().width, fEditor->minimumSize().height};
@@ -290,12 +290,12 @@ v3_result EditorView::checkSizeConstraint(v3_view_rect* rect) const noexcept
 {
     if (rect == nullptr)
         return V3_INVALID_ARG;
-    ViewSize asked = {0, 0};
+    ui::ViewSize asked = {0, 0};
     if (rect->right > rect->left)
         asked.width = static_cast<uint32_t>(rect->right - rect->left);
     if (rect->bottom > rect->top)
         asked.height = static_cast<uint32_t>(rect->bottom - rect->top);
-    setSizeOf(*rect, constrainedViewSize(asked, minimumSize(), keepsAspect()));
+    setSizeOf(*rect, ui::constrainedViewSize(asked, minimumSize(), keepsAspect()));
     return V3_TRUE;
 }
 

@@ -1,10 +1,10 @@
 // The module's factory and its entry points: the audio module class first, then the edit
 // controller class.
-#include "AudioComponent.hpp"
-#include "ClassIds.hpp"
-#include "ComSupport.hpp"
-#include "EditController.hpp"
-#include "ModuleIdentity.hpp"
+#include "vst3/AudioComponent.hpp"
+#include "vst3/ClassIds.hpp"
+#include "vst3/ComSupport.hpp"
+#include "vst3/EditController.hpp"
+#include "vst3/ModuleIdentity.hpp"
 
 #include "travesty/factory.h"
 

@@ -1,6 +1,6 @@
-#include "HostParameters.hpp"
+#include "vst3/HostParameters.hpp"
 
-#include "ComSupport.hpp"
+#include "vst3/ComSupport.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -28,11 +28,6 @@ double reportScale(uint32_t id) noexcept
 }
 
 } // namespace
-
-bool meterMovedEnough(float reported, float reading) noexcept
-{
-    return std::isnan(reported) || !(std::fabs(reading - reported) < kMeterReportThreshold);
-}
 
 uint32_t programFromNormalised(double normalised) noexcept
 {

@@ -4,7 +4,7 @@
 // here, independent of any instance, so the component and the controller agree.
 #pragma once
 
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
 
 #include "travesty/edit_controller.h"
 
@@ -44,11 +44,6 @@ constexpr uint32_t hostIdOf(uint32_t parameterIndex) noexcept
 {
     return parameterIndex + kIdFirstParameter;
 }
-
-// A meter is reported to the host after a block only when its reading moved by at least
-// one step of a float near 1 since the value last reported; nothing reported yet is NaN.
-constexpr float kMeterReportThreshold = 1.1920929e-7f;
-bool meterMovedEnough(float reported, float reading) noexcept;
 
 // Program n is the entry nearest to normalised x (count - 1); out-of-range values clamp.
 uint32_t programFromNormalised(double normalised) noexcept;

@@ -2,7 +2,7 @@
 // Name, vendor, version and categories come from the configured identity header.
 #pragma once
 
-#include "Identity.hpp"
+#include "plugin/Identity.hpp"
 
 namespace quorvel::vst3 {
 

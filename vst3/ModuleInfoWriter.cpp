@@ -2,9 +2,9 @@
 // classes without loading the module. Built from the same constants as the factory, so
 // the two cannot disagree; the keys are those the SDK's moduleinfo parser knows (a key it
 // does not know makes it throw the whole file away).
-#include "ClassIds.hpp"
-#include "ModuleIdentity.hpp"
-#include "PresetFile.hpp"
+#include "vst3/ClassIds.hpp"
+#include "vst3/ModuleIdentity.hpp"
+#include "vst3/preset/PresetFile.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,13 +2,13 @@
 // view calls back into it: the view sees only this interface, so neither includes the other.
 #pragma once
 
-#include "EditorLink.hpp"
+#include "kit/EditorLink.hpp"
 
 #include <cstdint>
 
 namespace quorvel::vst3 {
 
-class ViewController : public LinkValues
+class ViewController : public kit::LinkValues
 {
 public:
     // A view keeps its controller alive while it exists.
@@ -16,7 +16,7 @@ public:
     virtual uint32_t unref() noexcept = 0;
 
     // On the editor's thread.
-    virtual const EditorLinkRecord& editorLink() const noexcept = 0;
+    virtual const kit::EditorLinkRecord& editorLink() const noexcept = 0;
     // The editor's gestures, with host parameter ids and the editor's plain values.
     virtual void beginEditFromEditor(uint32_t id) noexcept = 0;
     virtual void performEditFromEditor(uint32_t id, float plain) noexcept = 0;

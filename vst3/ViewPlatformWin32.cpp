@@ -3,7 +3,7 @@
 // interface. The timer's messages come through the host's message loop on the thread that
 // attached the view, the editor's thread, so the tick never runs inside one of the host's
 // own calls to the view.
-#include "ViewPlatform.hpp"
+#include "vst3/ViewPlatform.hpp"
 
 #ifndef NOMINMAX
 #define NOMINMAX

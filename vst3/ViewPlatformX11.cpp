@@ -1,8 +1,8 @@
 // The editor view on Linux: the host's parent is an X11 window id, and the host's run loop
 // (IRunLoop, found on the view's frame) calls a timer of ours, which ticks the editor.
-#include "ViewPlatform.hpp"
+#include "vst3/ViewPlatform.hpp"
 
-#include "ComSupport.hpp"
+#include "vst3/ComSupport.hpp"
 
 #include <cstring>
 

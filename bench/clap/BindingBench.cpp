@@ -1,9 +1,9 @@
 // What the CLAP binding adds to a block: the plug-in's process call on the built .clap,
 // with a parameter value event in and the meters reported back as events, against the
 // engine alone on the same audio, at 32, 64 and 512 frames a block.
-#include "ClapTestHost.hpp"
-#include "DemoBeat.hpp"
-#include "Engine.hpp"
+#include "dsp/Engine.hpp"
+#include "tests/clap/ClapTestHost.hpp"
+#include "tools/render/DemoBeat.hpp"
 
 #include <benchmark/benchmark.h>
 

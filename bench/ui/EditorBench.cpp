@@ -1,7 +1,7 @@
 // The editor's drawing and idle costs on an X server with Mesa's software OpenGL. Run under
 // an X server of its own, for example:
 //   xvfb-run -a -s "-screen 0 1600x1200x24" build/bin/hestran-editor-bench
-#include "EditorCapture.hpp"
+#include "tools/screenshot/EditorCapture.hpp"
 
 #include <benchmark/benchmark.h>
 

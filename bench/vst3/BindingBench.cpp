@@ -1,9 +1,9 @@
 // What the VST3 binding adds to a block: the component's process call on the built module,
 // with a parameter change in the host's input queue and the meters reported back, against
 // the engine alone on the same audio, at 32, 64 and 512 frames a block.
-#include "DemoBeat.hpp"
-#include "Engine.hpp"
-#include "TestHost.hpp"
+#include "dsp/Engine.hpp"
+#include "tests/vst3/TestHost.hpp"
+#include "tools/render/DemoBeat.hpp"
 
 #include <benchmark/benchmark.h>
 

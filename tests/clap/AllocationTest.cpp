@@ -3,7 +3,7 @@
 // and counts on the thread that runs process() while it does, with parameter events in,
 // meters going out, and blocks of changing length. The loaded module's calls are counted
 // too: it resolves these functions to ours.
-#include "ClapTestHost.hpp"
+#include "tests/clap/ClapTestHost.hpp"
 
 #include <gtest/gtest.h>
 

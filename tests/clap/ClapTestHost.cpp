@@ -1,4 +1,4 @@
-#include "ClapTestHost.hpp"
+#include "tests/clap/ClapTestHost.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The module as a host first sees it: the entry, the factory's one descriptor, the audio
 // ports, latency and tail.
-#include "ClapTestHost.hpp"
+#include "tests/clap/ClapTestHost.hpp"
 
 #include <gtest/gtest.h>
 

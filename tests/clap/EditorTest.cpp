@@ -3,8 +3,8 @@
 // host as a gesture with its values, through request_flush and then flush (or the next
 // block while processing); host values reach the editor at its tick; sizes follow the
 // editor's constraints and the host's scale.
-#include "ClapTestHost.hpp"
-#include "XTestDisplay.hpp"
+#include "tests/clap/ClapTestHost.hpp"
+#include "tests/support/XTestDisplay.hpp"
 
 #include <gtest/gtest.h>
 

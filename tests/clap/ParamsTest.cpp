@@ -1,5 +1,5 @@
 // Every parameter row as a CLAP host sees it, the value texts, and what host values do.
-#include "ClapTestHost.hpp"
+#include "tests/clap/ClapTestHost.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // host (the renderer's), sample for sample: at the defaults, with values set before
 // activation or sent as events with the first block, bypassed, at several rates and after
 // re-activation. The meters go back to the host as value events when they move.
-#include "ClapTestHost.hpp"
-#include "DemoBeat.hpp"
-#include "OfflineHost.hpp"
+#include "tests/clap/ClapTestHost.hpp"
+#include "tools/host/OfflineHost.hpp"
+#include "tools/render/DemoBeat.hpp"
 
 #include <gtest/gtest.h>
 

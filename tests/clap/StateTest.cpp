@@ -1,7 +1,7 @@
 // The saved state through CLAP's streams: the VST3 binding's block byte for byte, read by
 // either format to the same values, whatever pieces the host's stream moves.
-#include "ClapTestHost.hpp"
-#include "TestHost.hpp"
+#include "tests/clap/ClapTestHost.hpp"
+#include "tests/vst3/TestHost.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // CLAP's thread rules: the plug-in asks the host's thread-check, every call it makes into
 // the host comes on the thread CLAP names for it, and a main-thread call that arrives on
 // another thread is refused rather than raced.
-#include "ClapTestHost.hpp"
+#include "tests/clap/ClapTestHost.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 //   hestran-engine-output-tool compare A B TOLERANCE      the largest difference; exit 1 when
 //                                                         it is above TOLERANCE
 // The input is read from a file so that both builds process the very same samples.
-#include "DemoBeat.hpp"
-#include "Engine.hpp"
-#include "RawFloats.hpp"
+#include "dsp/Engine.hpp"
+#include "tests/crossplatform/RawFloats.hpp"
+#include "tools/render/DemoBeat.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,8 +6,8 @@
 //                                                        default, or full (every amount at
 //                                                        100 sent in the first block's queue)
 // The comparison itself is the engine tool's "compare".
-#include "RawFloats.hpp"
-#include "TestHost.hpp"
+#include "tests/crossplatform/RawFloats.hpp"
+#include "tests/vst3/TestHost.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The per-sample steps against figures worked out by hand from their definitions, on small
 // fixtures: a prepared engine with chosen state, one frame (or a few), and the value the
 // step must give. Each case isolates one step so that a wrong constant in it shows.
-#include "EngineHarness.hpp"
+#include "tests/dsp/EngineHarness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The block operation as a whole: independence from block sizes, in-place buffers, one
 // channel, bypass and mix, and the chain with every treatment turned off.
-#include "EngineHarness.hpp"
+#include "tests/dsp/EngineHarness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // prepare() and designBandFilters(): the rate clamp, the one-pole coefficients, the three
 // biquad designs and the rule that skips a design when nothing moved.
-#include "EngineHarness.hpp"
+#include "tests/dsp/EngineHarness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The signal-dependent stages: smoothing, the low-end reduction, punch, character and the
 // -6 dBFS sample-peak control, with the figures they are designed to reach.
-#include "EngineHarness.hpp"
+#include "tests/dsp/EngineHarness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Small helpers for driving the engine in tests.
 #pragma once
 
-#include "Engine.hpp"
+#include "dsp/Engine.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,11 +3,11 @@
 // plus the domain's edges), on all cores, in the engine's flush-to-zero mode.
 #pragma once
 
-#include "DenormalGuard.hpp"
-#include "FloatBits.hpp"
-#include "HyperbolicTangent.hpp"
-#include "Logarithm.hpp"
-#include "PowerOfTen.hpp"
+#include "dsp/DenormalGuard.hpp"
+#include "dsp/FloatBits.hpp"
+#include "dsp/HyperbolicTangent.hpp"
+#include "dsp/Logarithm.hpp"
+#include "dsp/PowerOfTen.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // Built twice: in the default suite with every 64th float of each domain plus its edges,
 // and as the exhaustive sweep (HESTRAN_EVERY_FLOAT) under the ctest label "exhaustive".
-#include "HyperbolicTangentLanes.hpp"
-#include "MathAgreement.hpp"
+#include "dsp/HyperbolicTangentLanes.hpp"
+#include "tests/dsp/MathAgreement.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The tables of the engine's own 10^x and log10 that are functions of their index, made
 // again here from their definitions in long double.
-#include "FloatBits.hpp"
-#include "MathTables.hpp"
+#include "dsp/FloatBits.hpp"
+#include "dsp/MathTables.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The fast engine against the reference chain (tests/dsp/reference): over a battery of
 // signals, settings, automation, block sizes and rates, every output sample and the whole
 // record after every block must be the same bytes.
-#include "DemoBeat.hpp"
-#include "EngineHarness.hpp"
-#include "ParamSpecs.hpp"
-#include "ReferenceProcess.hpp"
+#include "plugin/ParamSpecs.hpp"
+#include "tests/dsp/EngineHarness.hpp"
+#include "tests/dsp/reference/ReferenceProcess.hpp"
+#include "tools/render/DemoBeat.hpp"
 
 #include <gtest/gtest.h>
 

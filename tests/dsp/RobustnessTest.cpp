@@ -1,6 +1,6 @@
 // Inputs the host should never send but sometimes does, and the numbers that long
 // silences leave behind.
-#include "EngineHarness.hpp"
+#include "tests/dsp/EngineHarness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The exact shortcuts of the fast engine (ExactShortcuts.hpp): every float on the short side
 // of each bound gives the value the shortcut assumes, and the next float beyond it does not.
 // Every 64th float plus the edges in the default suite, every one under "exhaustive".
-#include "ExactShortcuts.hpp"
-#include "MathAgreement.hpp"
+#include "dsp/ExactShortcuts.hpp"
+#include "tests/dsp/MathAgreement.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the processor tells the kit about itself: identity, ports, parameters, programs.
-#include "ExporterFixture.hpp"
-#include "PluginIds.hpp"
+#include "plugin/PluginIds.hpp"
+#include "tests/plugin/ExporterFixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "DistrhoPluginInternal.hpp"
-#include "ProcessorHost.hpp"
-#include "QuorvelPlugin.hpp"
+#include "kit/ProcessorHost.hpp"
+#include "plugin/QuorvelPlugin.hpp"
 
 #include <memory>
 #include <vector>

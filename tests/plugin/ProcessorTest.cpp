@@ -1,5 +1,5 @@
 // The processor's values, clamps, programs, lifecycle and meter publication.
-#include "ExporterFixture.hpp"
+#include "tests/plugin/ExporterFixture.hpp"
 
 #include <gtest/gtest.h>
 

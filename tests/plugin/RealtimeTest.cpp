@@ -3,8 +3,8 @@
 // This binary replaces the global allocation functions and the mutex entry points with
 // counting ones, and runs the audio path once more in a child process under the kernel's
 // strict seccomp mode, where any system call other than read, write and exit kills it.
-#include "ExporterFixture.hpp"
-#include "StopChild.hpp"
+#include "tests/plugin/ExporterFixture.hpp"
+#include "tests/support/StopChild.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Every refusal: a message that names the problem, a non-zero exit, an existing output
 // file that keeps its bytes, and no partial file left beside it.
-#include "RenderTestSupport.hpp"
+#include "tests/render/RenderTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

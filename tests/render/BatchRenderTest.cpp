@@ -1,7 +1,7 @@
 // A folder of beats: every file of a batch comes out byte for byte as its single render,
 // a file that fails does not stop the others, and a batch that would write one output for
 // two inputs (or over an input) is refused before anything is written.
-#include "RenderTestSupport.hpp"
+#include "tests/render/RenderTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

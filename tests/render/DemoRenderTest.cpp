@@ -1,6 +1,6 @@
 // The built-in demo beat: loud before processing, held at -6 dBFS after, the same every run.
-#include "DemoBeat.hpp"
-#include "RenderTestSupport.hpp"
+#include "tests/render/RenderTestSupport.hpp"
+#include "tools/render/DemoBeat.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // An input cut short (its header promises more frames than the file holds) is refused
 // before anything is written, with both lengths; whole files of every kind still pass.
-#include "RenderTestSupport.hpp"
+#include "tests/render/RenderTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The input's text metadata reaches the output wherever the container has room for it,
 // and .aifc names give AIFF-C files.
-#include "RenderTestSupport.hpp"
+#include "tests/render/RenderTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

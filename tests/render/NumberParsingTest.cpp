@@ -1,5 +1,5 @@
 // Command-line numbers: plain decimal text only, whatever the locale.
-#include "NumberParsing.hpp"
+#include "tools/render/NumberParsing.hpp"
 
 #include <gtest/gtest.h>
 

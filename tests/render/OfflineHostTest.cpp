@@ -1,9 +1,9 @@
 // The offline host that the renderer and other tests build on: creation values reach the
 // processor through the kit, channels and programs take effect, meters come back.
-#include "OfflineHost.hpp"
+#include "tools/host/OfflineHost.hpp"
 
-#include "Engine.hpp"
-#include "ParamSpecs.hpp"
+#include "dsp/Engine.hpp"
+#include "plugin/ParamSpecs.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where the output goes: through a symbolic link to the file it names (the link stays), and
 // under a name as long as the system allows, since the temporary name does not grow with it.
-#include "RenderTestSupport.hpp"
+#include "tests/render/RenderTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // --preset: the component state inside a .vstpreset saved with this plug-in starts the
 // render, --set values go on top, and files that are no preset of ours are refused.
-#include "OfflineHost.hpp"
-#include "ParamSpecs.hpp"
-#include "PresetFile.hpp"
-#include "RenderTestSupport.hpp"
+#include "plugin/ParamSpecs.hpp"
 #include "state/StateBlock.hpp"
+#include "tests/render/RenderTestSupport.hpp"
+#include "tools/host/OfflineHost.hpp"
+#include "vst3/preset/PresetFile.hpp"
 
 #include <gtest/gtest.h>
 

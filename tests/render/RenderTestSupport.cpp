@@ -1,6 +1,6 @@
-#include "RenderTestSupport.hpp"
+#include "tests/render/RenderTestSupport.hpp"
 
-#include "OfflineHost.hpp"
+#include "tools/host/OfflineHost.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Files through the program equal the same samples through the offline host directly,
 // in every container and sample format the program writes.
-#include "ParamSpecs.hpp"
-#include "RenderTestSupport.hpp"
+#include "plugin/ParamSpecs.hpp"
+#include "tests/render/RenderTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Results beyond the 4 GiB of the classic 32-bit containers: WAV becomes RF64, AIFF is
 // refused before anything is rendered, with the size it would need.
-#include "OutputFormat.hpp"
-#include "RenderTestSupport.hpp"
+#include "tests/render/RenderTestSupport.hpp"
+#include "tools/render/OutputFormat.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The renderer at a terminal: the progress line fits the terminal's width at any width,
 // and Ctrl-C ends the line and says that nothing was written.
-#include "ProgressBar.hpp"
-#include "RenderTestSupport.hpp"
+#include "tests/render/RenderTestSupport.hpp"
+#include "tools/render/ProgressBar.hpp"
 
 #include <gtest/gtest.h>
 

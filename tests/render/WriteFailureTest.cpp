@@ -2,8 +2,8 @@
 // failure: exit 1, a message naming the output and the system's reason, no partial file,
 // and the old output keeps its bytes. And the check that stands between a written file and
 // the rename: libsndfile must read it back whole.
-#include "ReadBack.hpp"
-#include "RenderTestSupport.hpp"
+#include "tests/render/RenderTestSupport.hpp"
+#include "tools/render/ReadBack.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "state/NumberText.hpp"
 
-#include "CReference.hpp"
+#include "tests/state/CReference.hpp"
 
 #include <gtest/gtest.h>
 

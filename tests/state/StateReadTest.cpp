@@ -1,6 +1,6 @@
 #include "state/StateBlock.hpp"
 
-#include "StateTestDoubles.hpp"
+#include "tests/state/StateTestDoubles.hpp"
 
 #include <gtest/gtest.h>
 

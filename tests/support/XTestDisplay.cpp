@@ -1,4 +1,4 @@
-#include "XTestDisplay.hpp"
+#include "tests/support/XTestDisplay.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

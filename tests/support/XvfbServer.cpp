@@ -1,6 +1,6 @@
-#include "XvfbServer.hpp"
+#include "tests/support/XvfbServer.hpp"
 
-#include "StopChild.hpp"
+#include "tests/support/StopChild.hpp"
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The drawn window, read back pixel by pixel at logical positions of the layout, at the
 // default size and at a larger one: the canvas must scale to fill the window.
-#include "EditorHost.hpp"
+#include "tests/ui/EditorHost.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@ namespace {
 
 using quorvel::test::EditorHost;
 using quorvel::test::Rgb;
-
 
 constexpr Rgb kBackground = {12, 15, 19};
 constexpr Rgb kMainPanel = {18, 22, 27};

@@ -1,6 +1,6 @@
 // Opens the editor through kit/'s editor host, as both bindings' views do; the kit's
 // parameter offset is taken off there.
-#include "EditorHost.hpp"
+#include "tests/ui/EditorHost.hpp"
 
 #include <algorithm>
 #include <chrono>

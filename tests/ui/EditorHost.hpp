@@ -4,7 +4,7 @@
 #pragma once
 
 #include "kit/EditorHost.hpp"
-#include "XTestDisplay.hpp"
+#include "tests/support/XTestDisplay.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 // The editor's minimum size follows the scale factor; unusable factors fall back to sane ones
 // instead of producing NaN or enormous sizes. Pointer positions map onto the logical canvas,
 // and a window without area maps nothing.
-#include "EditorLayout.hpp"
+#include "ui/EditorLayout.hpp"
 
 #include <gtest/gtest.h>
 

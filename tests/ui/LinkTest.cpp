@@ -1,7 +1,7 @@
 // What the editor does with the values the host side delivers: programs shown from the
 // editor's own table, values held within their ranges, non-finite values and unknown indices
 // ignored; and the size rules the host reads from the editor.
-#include "EditorHost.hpp"
+#include "tests/ui/EditorHost.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // host: drags, hit areas, the program bar, the bypass button, the middle-button reset, the
 // wheel, the help line, and gestures that never nest or stay open. The window is 960 x 640,
 // so a pixel is one logical unit, except where a test says otherwise.
-#include "EditorHost.hpp"
+#include "tests/ui/EditorHost.hpp"
 
 #include <gtest/gtest.h>
 

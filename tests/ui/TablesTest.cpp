@@ -1,7 +1,7 @@
 // The editor shows a host-chosen program from its own table, so its copies must equal the
 // processor's tables value for value.
-#include "EditorTables.hpp"
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
+#include "ui/EditorTables.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The knob and meter texts: printf's rounding, a point as separator in every locale, and
 // the process locale left alone.
-#include "ValueText.hpp"
+#include "ui/ValueText.hpp"
 
 #include <gtest/gtest.h>
 

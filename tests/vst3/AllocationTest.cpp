@@ -1,7 +1,7 @@
 // The audio path allocates nothing: every operator new in this program (the loaded module's
 // included) is counted while process() runs, with parameter changes, a program change and
 // the meters reported back.
-#include "PluginFixture.hpp"
+#include "tests/vst3/PluginFixture.hpp"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The audio component as hosts and validators drive it: buses, arrangements, sample sizes,
 // latency and tail, activation, and the odd blocks hosts send.
-#include "PluginFixture.hpp"
+#include "tests/vst3/PluginFixture.hpp"
 
 #include <cmath>
 #include <thread>

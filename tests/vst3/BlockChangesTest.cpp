@@ -1,6 +1,6 @@
 // Parameter changes around a block, a host program change in the component's queue, and
 // the meters reported back as output parameter changes.
-#include "PluginFixture.hpp"
+#include "tests/vst3/PluginFixture.hpp"
 
 #include <cmath>
 

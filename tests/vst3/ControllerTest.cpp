@@ -1,6 +1,6 @@
 // The edit controller's own behaviour: a program chosen by the host, the component handler,
 // the meters passed on by the host, and the editor view before it opens.
-#include "PluginFixture.hpp"
+#include "tests/vst3/PluginFixture.hpp"
 
 #include "travesty/view.h"
 

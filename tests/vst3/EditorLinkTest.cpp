@@ -1,7 +1,7 @@
 // The editor link's deliveries without a host or a window: what one tick hands the editor,
 // and which host values are news for it; and the sizes the view accepts.
-#include "EditorLink.hpp"
-#include "ViewSize.hpp"
+#include "kit/EditorLink.hpp"
+#include "ui/ViewSize.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace quorvel::vst3 {
 namespace {
 
-struct Values final : LinkValues
+struct Values final : kit::LinkValues
 {
     uint32_t program = 0;
     float values[kParamCount] = {};
@@ -19,7 +19,7 @@ struct Values final : LinkValues
     float plainValue(uint32_t index) const noexcept override { return values[index]; }
 };
 
-struct Recorder final : EditorSink
+struct Recorder final : kit::EditorSink
 {
     std::vector<std::string> calls;
     void programLoaded(uint32_t program) override { calls.push_back("program " + std::to_string(program)); }
@@ -45,10 +45,10 @@ protected:
         return fSink.take();
     }
 
-    EditorLinkRecord fRecord;
+    kit::EditorLinkRecord fRecord;
     Values fValues;
     Recorder fSink;
-    EditorDeliveries fDeliveries;
+    kit::EditorDeliveries fDeliveries;
 };
 
 TEST_F(Link, OpeningDeliversTheProgramThenAllFourteenValuesInOrder)
@@ -110,17 +110,17 @@ TEST(HostValueNews, EchoesAreNotNewsAndTheBypassCountsAtItsMidpoint)
         {9, 1.0, 0.5, true},        {10, 0.3, 0.3, false},         {10, 0.3, 0.30000001, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(hostValueIsNews(c.index, c.held, c.next), c.news) << c.index << ": " << c.held << " -> " << c.next;
+        EXPECT_EQ(kit::hostValueIsNews(c.index, c.held, c.next), c.news) << c.index << ": " << c.held << " -> " << c.next;
 }
 
 TEST(ViewSizes, KeepTheProportionAndTheMinimum)
 {
     struct Case
     {
-        ViewSize asked;
-        ViewSize minimum;
+        ui::ViewSize asked;
+        ui::ViewSize minimum;
         bool keepAspect;
-        ViewSize expected;
+        ui::ViewSize expected;
     };
     const Case cases[] = {
         {{1200, 800}, {600, 400}, true, {1200, 800}},  {{1000, 1000}, {600, 400}, true, {1000, 667}},
@@ -130,7 +130,7 @@ TEST(ViewSizes, KeepTheProportionAndTheMinimum)
     };
     for (const Case& c : cases)
     {
-        const ViewSize size = constrainedViewSize(c.asked, c.minimum, c.keepAspect);
+        const ui::ViewSize size = ui::constrainedViewSize(c.asked, c.minimum, c.keepAspect);
         EXPECT_EQ(size.width, c.expected.width) << c.asked.width << " x " << c.asked.height;
         EXPECT_EQ(size.height, c.expected.height) << c.asked.width << " x " << c.asked.height;
     }

@@ -3,8 +3,8 @@
 // pixel by pixel; real pointer events go to it and what reaches the host's component
 // handler is checked; values the host sets, a program it chooses and a state it restores
 // reach the editor through the view's tick.
-#include "PluginFixture.hpp"
-#include "ViewHost.hpp"
+#include "tests/vst3/PluginFixture.hpp"
+#include "tests/vst3/ViewHost.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // preset layout with our class id in this system's text, its 'Comp' chunk loads that
 // program in the audio component and the controller, and the component then writes the same
 // block again.
-#include "PluginFixture.hpp"
-#include "PresetFile.hpp"
+#include "tests/vst3/PluginFixture.hpp"
+#include "vst3/preset/PresetFile.hpp"
 
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The module as a host first meets it: entry points, factory, classes and identifiers.
-#include "PluginFixture.hpp"
+#include "tests/vst3/PluginFixture.hpp"
 
 #include <fstream>
 #include <sstream>

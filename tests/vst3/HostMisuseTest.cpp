@@ -1,7 +1,7 @@
 // Hosts that break the VST3 rules get an error or a safe answer, never a crash: null
 // identifiers, and setupProcessing or setActive from another thread while a block runs (run
 // under ThreadSanitizer in the test job, which reports any race this leaves).
-#include "PluginFixture.hpp"
+#include "tests/vst3/PluginFixture.hpp"
 
 #include "travesty/message.h"
 

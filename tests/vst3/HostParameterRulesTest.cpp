@@ -1,6 +1,7 @@
 // The host-view rules on their own, where a block through the module cannot reach the
 // exact edge: the meters' reporting threshold and the program list's steps.
-#include "HostParameters.hpp"
+#include "kit/MeterReport.hpp"
+#include "vst3/HostParameters.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,12 @@ TEST(MeterReports, ReportOnlyMovesOfAtLeastOneFloatStepNearOne)
         float reading;
         bool report;
     };
-    const float below = std::nextafter(kMeterReportThreshold, 0.0f);
+    const float below = std::nextafter(kit::kMeterReportThreshold, 0.0f);
     const Case cases[] = {
         {NAN, -90.0f, true},                         // nothing reported yet
         {0.0f, 0.0f, false},
-        {0.0f, kMeterReportThreshold, true},         // exactly the threshold
-        {0.0f, -kMeterReportThreshold, true},
+        {0.0f, kit::kMeterReportThreshold, true},         // exactly the threshold
+        {0.0f, -kit::kMeterReportThreshold, true},
         {0.0f, below, false},                        // just under it
         {0.0f, -below, false},
         {1.0f, std::nextafter(1.0f, 2.0f), true},    // one float step above 1 is larger
@@ -31,7 +32,7 @@ TEST(MeterReports, ReportOnlyMovesOfAtLeastOneFloatStepNearOne)
         {30.0f, 40.0f, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(meterMovedEnough(c.reported, c.reading), c.report) << c.reported << " -> " << c.reading;
+        EXPECT_EQ(kit::meterMovedEnough(c.reported, c.reading), c.report) << c.reported << " -> " << c.reading;
 }
 
 // Both the audio component (to report the step in force back) and the controller (to ask

@@ -1,6 +1,6 @@
 // The parameters as a host lists them on the edit controller: every row of the host view,
 // the conversions, the value texts and their inverse, and the program list.
-#include "PluginFixture.hpp"
+#include "tests/vst3/PluginFixture.hpp"
 
 #include <clocale>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "PluginFixture.hpp"
+#include "tests/vst3/PluginFixture.hpp"
 
 namespace quorvel::vst3test {
 

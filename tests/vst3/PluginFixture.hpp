@@ -3,7 +3,7 @@
 // host would.
 #pragma once
 
-#include "TestHost.hpp"
+#include "tests/vst3/TestHost.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The preset file reader on its own: good files of both systems, and every kind of file it
 // must refuse with its own error.
-#include "PresetFile.hpp"
+#include "vst3/preset/PresetFile.hpp"
 
 #include <gtest/gtest.h>
 

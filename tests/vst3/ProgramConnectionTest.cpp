@@ -1,7 +1,7 @@
 // The program a host chooses on the controller is the program the component saves: the
 // controller tells the component at once through the connection the host makes between the
 // two, and what the host reads back for the program list is always the program in force.
-#include "PluginFixture.hpp"
+#include "tests/vst3/PluginFixture.hpp"
 
 #include "travesty/host.h"
 #include "travesty/message.h"

@@ -1,6 +1,6 @@
 // The saved state through the host's calls: the component writes and reads the block, the
 // controller reads it with the same reader, in the C and in a German numeric locale.
-#include "PluginFixture.hpp"
+#include "tests/vst3/PluginFixture.hpp"
 
 #include <clocale>
 #include <cmath>

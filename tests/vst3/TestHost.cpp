@@ -1,4 +1,4 @@
-#include "TestHost.hpp"
+#include "tests/vst3/TestHost.hpp"
 
 #include <algorithm>
 #include <cstring>

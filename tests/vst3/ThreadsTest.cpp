@@ -1,7 +1,7 @@
 // Hosts call the controller from several threads while audio runs, and save and restore the
 // state on a background thread during processing. Run under ThreadSanitizer, this finds
 // any field the threads share without synchronisation.
-#include "PluginFixture.hpp"
+#include "tests/vst3/PluginFixture.hpp"
 
 #include <atomic>
 #include <cmath>

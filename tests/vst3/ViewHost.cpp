@@ -1,4 +1,4 @@
-#include "ViewHost.hpp"
+#include "tests/vst3/ViewHost.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // only when the test ticks them, so a test knows exactly what one tick delivered.
 #pragma once
 
-#include "TestHost.hpp"
-#include "XTestDisplay.hpp"
+#include "tests/support/XTestDisplay.hpp"
+#include "tests/vst3/TestHost.hpp"
 
 #include "travesty/view.h"
 

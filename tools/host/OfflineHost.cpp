@@ -1,8 +1,8 @@
-#include "OfflineHost.hpp"
+#include "tools/host/OfflineHost.hpp"
 
 #include "DistrhoPluginInternal.hpp"
-#include "ProcessorHost.hpp"
-#include "QuorvelPlugin.hpp"
+#include "kit/ProcessorHost.hpp"
+#include "plugin/QuorvelPlugin.hpp"
 
 namespace quorvel {
 

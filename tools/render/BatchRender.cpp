@@ -1,8 +1,8 @@
-#include "BatchRender.hpp"
+#include "tools/render/BatchRender.hpp"
 
-#include "Interruption.hpp"
-#include "RenderFile.hpp"
-#include "SoundFile.hpp"
+#include "tools/render/Interruption.hpp"
+#include "tools/render/RenderFile.hpp"
+#include "tools/render/SoundFile.hpp"
 
 #include <sndfile.h>
 

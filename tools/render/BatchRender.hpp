@@ -4,8 +4,8 @@
 // go on.
 #pragma once
 
-#include "CommandLine.hpp"
-#include "PresetSettings.hpp"
+#include "tools/render/CommandLine.hpp"
+#include "tools/render/PresetSettings.hpp"
 
 namespace quorvel::render {
 

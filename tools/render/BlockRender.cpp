@@ -1,6 +1,6 @@
-#include "BlockRender.hpp"
+#include "tools/render/BlockRender.hpp"
 
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
 
 #include <algorithm>
 #include <vector>

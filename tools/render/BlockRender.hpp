@@ -2,8 +2,8 @@
 // interleaved frames out, with the processor's own meters gathered over the whole run.
 #pragma once
 
-#include "OfflineHost.hpp"
-#include "ProgressBar.hpp"
+#include "tools/host/OfflineHost.hpp"
+#include "tools/render/ProgressBar.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "CommandLine.hpp"
+#include "tools/render/CommandLine.hpp"
 
-#include "NumberParsing.hpp"
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
+#include "tools/render/NumberParsing.hpp"
 
 #include <cctype>
 #include <cstdio>

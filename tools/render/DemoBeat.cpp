@@ -1,4 +1,4 @@
-#include "DemoBeat.hpp"
+#include "tools/render/DemoBeat.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "FrameStreams.hpp"
+#include "tools/render/FrameStreams.hpp"
 
 #include <algorithm>
 

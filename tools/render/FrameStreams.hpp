@@ -2,7 +2,7 @@
 // beat). The output end is OutputSoundFile.
 #pragma once
 
-#include "BlockRender.hpp"
+#include "tools/render/BlockRender.hpp"
 
 #include <sndfile.h>
 

@@ -1,6 +1,6 @@
-#include "InputLength.hpp"
+#include "tools/render/InputLength.hpp"
 
-#include "OutputFormat.hpp"
+#include "tools/render/OutputFormat.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Interruption.hpp"
+#include "tools/render/Interruption.hpp"
 
 #include <atomic>
 #include <csignal>

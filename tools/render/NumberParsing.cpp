@@ -1,4 +1,4 @@
-#include "NumberParsing.hpp"
+#include "tools/render/NumberParsing.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "OutputFormat.hpp"
+#include "tools/render/OutputFormat.hpp"
 
 #include <sndfile.h>
 

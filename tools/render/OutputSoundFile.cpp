@@ -1,6 +1,6 @@
-#include "OutputSoundFile.hpp"
+#include "tools/render/OutputSoundFile.hpp"
 
-#include "SoundFile.hpp"
+#include "tools/render/SoundFile.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -4,7 +4,7 @@
 // the read-back after closing.
 #pragma once
 
-#include "BlockRender.hpp"
+#include "tools/render/BlockRender.hpp"
 
 #include <sndfile.h>
 

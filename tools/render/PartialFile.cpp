@@ -1,6 +1,6 @@
-#include "PartialFile.hpp"
+#include "tools/render/PartialFile.hpp"
 
-#include "Interruption.hpp"
+#include "tools/render/Interruption.hpp"
 
 #include <cerrno>
 #include <cstdio>

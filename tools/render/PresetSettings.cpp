@@ -1,7 +1,7 @@
-#include "PresetSettings.hpp"
+#include "tools/render/PresetSettings.hpp"
 
-#include "PresetFile.hpp"
 #include "state/StateBlock.hpp"
+#include "vst3/preset/PresetFile.hpp"
 
 #include <algorithm>
 #include <cstring>

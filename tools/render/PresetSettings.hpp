@@ -2,7 +2,7 @@
 // host's processor the way the audio component applies a state a host hands it.
 #pragma once
 
-#include "OfflineHost.hpp"
+#include "tools/host/OfflineHost.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "ProgressBar.hpp"
+#include "tools/render/ProgressBar.hpp"
 
-#include "Interruption.hpp"
+#include "tools/render/Interruption.hpp"
 
 #include <algorithm>
 #include <cstdio>

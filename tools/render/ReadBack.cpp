@@ -1,7 +1,7 @@
-#include "ReadBack.hpp"
+#include "tools/render/ReadBack.hpp"
 
-#include "OutputFormat.hpp"
-#include "SoundFile.hpp"
+#include "tools/render/OutputFormat.hpp"
+#include "tools/render/SoundFile.hpp"
 
 #include <sndfile.h>
 

@@ -1,14 +1,14 @@
-#include "RenderFile.hpp"
+#include "tools/render/RenderFile.hpp"
 
-#include "DemoBeat.hpp"
-#include "FrameStreams.hpp"
-#include "InputLength.hpp"
-#include "OfflineHost.hpp"
-#include "OutputFormat.hpp"
-#include "OutputSoundFile.hpp"
-#include "PartialFile.hpp"
-#include "ReadBack.hpp"
-#include "SoundFile.hpp"
+#include "tools/host/OfflineHost.hpp"
+#include "tools/render/DemoBeat.hpp"
+#include "tools/render/FrameStreams.hpp"
+#include "tools/render/InputLength.hpp"
+#include "tools/render/OutputFormat.hpp"
+#include "tools/render/OutputSoundFile.hpp"
+#include "tools/render/PartialFile.hpp"
+#include "tools/render/ReadBack.hpp"
+#include "tools/render/SoundFile.hpp"
 
 #include <sndfile.h>
 

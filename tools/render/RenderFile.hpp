@@ -4,10 +4,10 @@
 // and for each file of a batch (each with its own processor instance).
 #pragma once
 
-#include "BlockRender.hpp"
-#include "CommandLine.hpp"
-#include "PresetSettings.hpp"
-#include "ProgressBar.hpp"
+#include "tools/render/BlockRender.hpp"
+#include "tools/render/CommandLine.hpp"
+#include "tools/render/PresetSettings.hpp"
+#include "tools/render/ProgressBar.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "SoundFile.hpp"
+#include "tools/render/SoundFile.hpp"
 
 #include <cerrno>
 #include <cstring>

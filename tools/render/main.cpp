@@ -1,13 +1,13 @@
 // hestran-render: runs sound files (or the built-in demo beat) through the processor
 // offline, exactly as a host would, and reports the meters.
 
-#include "BatchRender.hpp"
-#include "Identity.hpp"
-#include "CommandLine.hpp"
-#include "Interruption.hpp"
-#include "PresetSettings.hpp"
-#include "ProgressBar.hpp"
-#include "RenderFile.hpp"
+#include "plugin/Identity.hpp"
+#include "tools/render/BatchRender.hpp"
+#include "tools/render/CommandLine.hpp"
+#include "tools/render/Interruption.hpp"
+#include "tools/render/PresetSettings.hpp"
+#include "tools/render/ProgressBar.hpp"
+#include "tools/render/RenderFile.hpp"
 
 #include <cstdio>
 #include <memory>

@@ -1,5 +1,5 @@
 // Compiled into the kit's editor core's users (hestran-kit-editor holds kit/'s editor host).
-#include "EditorCapture.hpp"
+#include "tools/screenshot/EditorCapture.hpp"
 
 #include <chrono>
 #include <thread>

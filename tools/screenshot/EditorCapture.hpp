@@ -2,8 +2,8 @@
 // open it, for pictures and measurements without a host. Edits from the editor go nowhere.
 #pragma once
 
-#include "HostWindow.hpp"
 #include "kit/EditorHost.hpp"
+#include "tools/screenshot/HostWindow.hpp"
 
 #include <cstdint>
 #include <memory>

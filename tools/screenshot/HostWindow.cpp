@@ -1,4 +1,4 @@
-#include "HostWindow.hpp"
+#include "tools/screenshot/HostWindow.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,4 +1,4 @@
-#include "PngFile.hpp"
+#include "tools/screenshot/PngFile.hpp"
 
 #include <png.h>
 

@@ -2,8 +2,8 @@
 // the current X display, lets it draw, reads the window and writes a PNG file.
 //
 //   xvfb-run -a -s "-screen 0 1600x1200x24" hestran-screenshot docs/editor.png --size 780x520
-#include "EditorCapture.hpp"
-#include "PngFile.hpp"
+#include "tools/screenshot/EditorCapture.hpp"
+#include "tools/screenshot/PngFile.hpp"
 
 #include <cstdio>
 #include <cstdlib>

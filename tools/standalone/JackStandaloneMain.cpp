@@ -3,7 +3,7 @@
 // no options and, without an X display, prints its assertions and then busy-waits for ever.
 // So the command line and the display are checked here first; only a run that can work is
 // handed over.
-#include "DistrhoPluginInfo.h"
+#include "plugin/DistrhoPluginInfo.h"
 
 #include <X11/Xlib.h>
 

@@ -2,9 +2,9 @@
 // named after it: for hosts that offer preset files but not a plug-in's program list. Run at
 // build time, from the one program table; the 'Comp' chunk is the state block the audio
 // component writes once it has loaded that program, made by the same writer.
-#include "ModuleIdentity.hpp"
-#include "PresetFile.hpp"
 #include "state/StateBlock.hpp"
+#include "vst3/ModuleIdentity.hpp"
+#include "vst3/preset/PresetFile.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "PresetFile.hpp"
+#include "vst3/preset/PresetFile.hpp"
 
-#include "ModuleIdentity.hpp"
+#include "vst3/ModuleIdentity.hpp"
 
 #include <cerrno>
 #include <cstddef>

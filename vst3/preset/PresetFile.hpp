@@ -12,7 +12,7 @@
 // 'Info' the meta XML.
 #pragma once
 
-#include "ClassIds.hpp"
+#include "vst3/ClassIds.hpp"
 
 #include <cstdint>
 #include <string>

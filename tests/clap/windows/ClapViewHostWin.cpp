@@ -14,8 +14,8 @@
 // WORK_FOLDER/bypass-set, and WORK_FOLDER/close. Then it opens and closes the editor CYCLES
 // more times and fails when windows or handles are left behind, memory grows by more than
 // ALLOWED_KIB per opening, or an OpenGL context made for an editor is not deleted.
-#include "ClapTestHost.hpp"
-#include "GlContextCount.hpp"
+#include "tests/clap/ClapTestHost.hpp"
+#include "tests/vst3/windows/GlContextCount.hpp"
 
 #ifndef NOMINMAX
 #define NOMINMAX

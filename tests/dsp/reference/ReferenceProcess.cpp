@@ -4,10 +4,10 @@
 //
 // The chain: smoothing, input stage, band detectors and reductions, punch,
 // character and presence, output gain, the -6 dBFS sample-peak control, mix and meters.
-#include "ReferenceProcess.hpp"
+#include "tests/dsp/reference/ReferenceProcess.hpp"
 
-#include "DenormalGuard.hpp"
-#include "Engine.hpp"
+#include "dsp/DenormalGuard.hpp"
+#include "dsp/Engine.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +19,9 @@
 // there the oracle still proves the fast engine's arithmetic, and the cross-platform
 // comparison proves the bytes.
 #ifdef HESTRAN_REFERENCE_OWN_MATH
-#include "HyperbolicTangent.hpp"
-#include "Logarithm.hpp"
-#include "PowerOfTen.hpp"
+#include "dsp/HyperbolicTangent.hpp"
+#include "dsp/Logarithm.hpp"
+#include "dsp/PowerOfTen.hpp"
 #endif
 
 namespace quorvel::reference {

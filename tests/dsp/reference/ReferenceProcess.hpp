@@ -2,7 +2,7 @@
 // fast engine is compared with byte for byte. Same contract as quorvel::process().
 #pragma once
 
-#include "Engine.hpp"
+#include "dsp/Engine.hpp"
 
 namespace quorvel::reference {
 

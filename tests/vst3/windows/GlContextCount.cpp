@@ -1,4 +1,4 @@
-#include "GlContextCount.hpp"
+#include "tests/vst3/windows/GlContextCount.hpp"
 
 #include <atomic>
 #include <cstring>

@@ -14,8 +14,8 @@
 // ALLOWED_KIB per opening, or an OpenGL context made for a view is not deleted when it
 // closes (GlContextCount.hpp). It prints what it recorded and exits with 0 only when
 // everything was released.
-#include "GlContextCount.hpp"
-#include "TestHost.hpp"
+#include "tests/vst3/TestHost.hpp"
+#include "tests/vst3/windows/GlContextCount.hpp"
 
 #include "travesty/view.h"
 

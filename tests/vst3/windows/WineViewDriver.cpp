@@ -12,7 +12,7 @@
 //
 // Exits with 0 when everything holds, 77 (after a line starting "skipped:") when Xvfb or
 // wine is missing, 1 with the reasons otherwise.
-#include "StopChild.hpp"
+#include "tests/support/StopChild.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace quorvel::vst3 {
+namespace quorvel::ui {
 
 struct ViewSize
 {
@@ -34,4 +34,4 @@ inline ViewSize constrainedViewSize(ViewSize asked, ViewSize minimum, bool keepA
     return atLeast(size, minimum);
 }
 
-} // namespace quorvel::vst3
+} // namespace quorvel::ui

@@ -1,8 +1,8 @@
-#include "EditorLink.hpp"
+#include "kit/EditorLink.hpp"
 
 #include <cmath>
 
-namespace quorvel::vst3 {
+namespace quorvel::kit {
 
 namespace {
 constexpr double kEchoTolerance = 1e-7;
@@ -74,4 +74,4 @@ bool hostValueIsNews(uint32_t parameterIndex, double heldNormalised, double newN
     return std::fabs(newNormalised - heldNormalised) > kEchoTolerance;
 }
 
-} // namespace quorvel::vst3
+} // namespace quorvel::kit

@@ -5,12 +5,12 @@
 // most once per tick, with the latest value, however often it changed in between.
 #pragma once
 
-#include "ParamSpecs.hpp"
+#include "plugin/ParamSpecs.hpp"
 
 #include <atomic>
 #include <cstdint>
 
-namespace quorvel::vst3 {
+namespace quorvel::kit {
 
 // Written by the controller from any thread, read by the views.
 class EditorLinkRecord
@@ -66,4 +66,4 @@ private:
 // to it; the bypass counts only when it crosses its midpoint; a meter counts on any change.
 bool hostValueIsNews(uint32_t parameterIndex, double heldNormalised, double newNormalised) noexcept;
 
-} // namespace quorvel::vst3
+} // namespace quorvel::kit
