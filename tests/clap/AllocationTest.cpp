@@ -1,94 +1,12 @@
-// The CLAP process call allocates nothing and takes no lock: this program replaces the C
-// allocation functions, every operator new and the pthread lock calls with counting ones,
-// and counts on the thread that runs process() while it does, with parameter events in,
-// meters going out, and blocks of changing length. The loaded module's calls are counted
-// too: it resolves these functions to ours.
+// The CLAP process call allocates nothing and takes no lock: counted on the thread that runs
+// process() while it does, with parameter events in, meters going out, and blocks of
+// changing length. The loaded module's calls are counted too.
 #include "tests/clap/ClapTestHost.hpp"
+#include "tests/support/AudioThreadWatch.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdlib>
-#include <dlfcn.h>
-#include <new>
-#include <pthread.h>
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-
-thread_local bool tWatching = false;
-std::atomic<int> gAllocations{0};
-std::atomic<int> gLocks{0};
-
-void noteAllocation() noexcept
-{
-    if (tWatching)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-void noteLock() noexcept
-{
-    if (tWatching)
-        gLocks.fetch_add(1, std::memory_order_relaxed);
-}
-
-template <typename Function>
-Function nextSymbol(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-using MutexCall = int (*)(pthread_mutex_t*);
-using RwCall = int (*)(pthread_rwlock_t*);
-MutexCall realMutexLock() { static const MutexCall call = nextSymbol<MutexCall>("pthread_mutex_lock"); return call; }
-MutexCall realMutexTryLock() { static const MutexCall call = nextSymbol<MutexCall>("pthread_mutex_trylock"); return call; }
-RwCall realRdLock() { static const RwCall call = nextSymbol<RwCall>("pthread_rwlock_rdlock"); return call; }
-RwCall realWrLock() { static const RwCall call = nextSymbol<RwCall>("pthread_rwlock_wrlock"); return call; }
-
-void* allocate(std::size_t size)
-{
-    noteAllocation();
-    if (void* memory = __libc_malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-extern "C" {
-void* malloc(size_t size) { noteAllocation(); return __libc_malloc(size); }
-void* calloc(size_t count, size_t size) { noteAllocation(); return __libc_calloc(count, size); }
-void* realloc(void* p, size_t size) { noteAllocation(); return __libc_realloc(p, size); }
-void* memalign(size_t alignment, size_t size) { noteAllocation(); return __libc_memalign(alignment, size); }
-void* aligned_alloc(size_t alignment, size_t size) { noteAllocation(); return __libc_memalign(alignment, size); }
-int posix_memalign(void** out, size_t alignment, size_t size)
-{
-    noteAllocation();
-    *out = __libc_memalign(alignment, size);
-    return *out != nullptr ? 0 : ENOMEM;
-}
-void free(void* p) { __libc_free(p); }
-
-int pthread_mutex_lock(pthread_mutex_t* m) { noteLock(); return realMutexLock()(m); }
-int pthread_mutex_trylock(pthread_mutex_t* m) { noteLock(); return realMutexTryLock()(m); }
-int pthread_rwlock_rdlock(pthread_rwlock_t* l) { noteLock(); return realRdLock()(l); }
-int pthread_rwlock_wrlock(pthread_rwlock_t* l) { noteLock(); return realWrLock()(l); }
-}
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* memory) noexcept { __libc_free(memory); }
-void operator delete[](void* memory) noexcept { __libc_free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { __libc_free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { __libc_free(memory); }
+#include <vector>
 
 namespace quorvel::claptest {
 namespace {
@@ -130,13 +48,11 @@ TEST(ClapAudioPath, ProcessAllocatesNothingAndLocksNothing)
     {
         fill(round);
         output.clear();
-        gAllocations.store(0);
-        gLocks.store(0);
-        tWatching = true;
+        test::AudioThreadWatch watch;
         const clap_process_status status = instance.process(ins, outs, sizes[round % 6], &events, &output);
-        tWatching = false;
-        allocations += gAllocations.load();
-        locks += gLocks.load();
+        const test::AudioThreadActivity seen = watch.stop();
+        allocations += seen.allocations;
+        locks += seen.locks;
         ASSERT_EQ(status, CLAP_PROCESS_CONTINUE);
     }
     EXPECT_EQ(allocations, 0);
@@ -145,17 +61,12 @@ TEST(ClapAudioPath, ProcessAllocatesNothingAndLocksNothing)
     EXPECT_FALSE(output.recorded().empty());
 
     // The counter sees the module's own allocations and locks: creating an instance does both.
-    gAllocations.store(0);
-    gLocks.store(0);
-    tWatching = true;
-    {
-        PluginInstance other(host);
-        tWatching = false;
-        EXPECT_TRUE(other.initialised());
-    }
-    tWatching = false;
-    EXPECT_GT(gAllocations.load(), 0);
-    EXPECT_GT(gLocks.load(), 0);
+    test::AudioThreadWatch watch;
+    PluginInstance other(host);
+    const test::AudioThreadActivity seen = watch.stop();
+    EXPECT_TRUE(other.initialised());
+    EXPECT_GT(seen.allocations, 0);
+    EXPECT_GT(seen.locks, 0);
 }
 
 } // namespace

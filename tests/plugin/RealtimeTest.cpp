@@ -1,17 +1,16 @@
 // The audio path allocates nothing, takes no lock, makes no system call and writes no log.
 //
-// This binary replaces the global allocation functions and the mutex entry points with
-// counting ones, and runs the audio path once more in a child process under the kernel's
-// strict seccomp mode, where any system call other than read, write and exit kills it.
+// Allocations and lock calls are counted on the thread that runs the audio path; then it
+// runs once more in a child process under the kernel's strict seccomp mode, where any
+// system call other than read, write and exit kills it.
 #include "tests/plugin/ExporterFixture.hpp"
+#include "tests/support/AudioThreadWatch.hpp"
 #include "tests/support/StopChild.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <linux/seccomp.h>
 #include <new>
 #include <pthread.h>
@@ -19,93 +18,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-
-// Only the thread under test counts; the test framework allocates freely around it.
-thread_local bool tWatching = false;
-std::atomic<int> gAllocations{0};
-std::atomic<int> gLocks{0};
-
-void noteAllocation() noexcept
-{
-    if (tWatching)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-void noteLock() noexcept
-{
-    if (tWatching)
-        gLocks.fetch_add(1, std::memory_order_relaxed);
-}
-
-template <typename Function>
-Function nextSymbol(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-using MutexCall = int (*)(pthread_mutex_t*);
-using RwCall = int (*)(pthread_rwlock_t*);
-const MutexCall gRealMutexLock = nextSymbol<MutexCall>("pthread_mutex_lock");
-const MutexCall gRealMutexTryLock = nextSymbol<MutexCall>("pthread_mutex_trylock");
-const RwCall gRealRdLock = nextSymbol<RwCall>("pthread_rwlock_rdlock");
-const RwCall gRealWrLock = nextSymbol<RwCall>("pthread_rwlock_wrlock");
-
-} // namespace
-
-extern "C" {
-void* malloc(size_t size) { noteAllocation(); return __libc_malloc(size); }
-void* calloc(size_t count, size_t size) { noteAllocation(); return __libc_calloc(count, size); }
-void* realloc(void* p, size_t size) { noteAllocation(); return __libc_realloc(p, size); }
-void* memalign(size_t alignment, size_t size) { noteAllocation(); return __libc_memalign(alignment, size); }
-void* aligned_alloc(size_t alignment, size_t size) { noteAllocation(); return __libc_memalign(alignment, size); }
-int posix_memalign(void** out, size_t alignment, size_t size)
-{
-    noteAllocation();
-    *out = __libc_memalign(alignment, size);
-    return *out != nullptr ? 0 : ENOMEM;
-}
-void free(void* p) { __libc_free(p); }
-
-int pthread_mutex_lock(pthread_mutex_t* m) { noteLock(); return gRealMutexLock(m); }
-int pthread_mutex_trylock(pthread_mutex_t* m) { noteLock(); return gRealMutexTryLock(m); }
-int pthread_rwlock_rdlock(pthread_rwlock_t* l) { noteLock(); return gRealRdLock(l); }
-int pthread_rwlock_wrlock(pthread_rwlock_t* l) { noteLock(); return gRealWrLock(l); }
-}
-
-void* operator new(size_t size)
-{
-    if (void* p = malloc(size > 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return malloc(size > 0 ? size : 1); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return malloc(size > 0 ? size : 1); }
-void* operator new(size_t size, std::align_val_t a)
-{
-    if (void* p = memalign(static_cast<size_t>(a), size > 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size, std::align_val_t a) { return operator new(size, a); }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
 
 namespace {
 
@@ -157,19 +69,20 @@ TEST(Realtime, TheAudioPathAllocatesNothingAndTakesNoLock)
     const auto exporter = makeExporter();
 
     // The counters must see what they are meant to see.
-    tWatching = true;
-    delete new int(1);
+    test::AudioThreadWatch check;
+    // An explicit call, which the compiler may not leave out as it may a new-expression.
+    ::operator delete(::operator new(sizeof(int)));
     { pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER; pthread_mutex_lock(&m); pthread_mutex_unlock(&m); }
-    tWatching = false;
-    ASSERT_EQ(gAllocations.exchange(0), 1);
-    ASSERT_EQ(gLocks.exchange(0), 1);
+    const test::AudioThreadActivity checked = check.stop();
+    ASSERT_EQ(checked.allocations, 1);
+    ASSERT_EQ(checked.locks, 1);
 
-    tWatching = true;
+    test::AudioThreadWatch watch;
     audioSession(*exporter, buffers.pointers);
-    tWatching = false;
+    const test::AudioThreadActivity seen = watch.stop();
 
-    EXPECT_EQ(gAllocations.load(), 0);
-    EXPECT_EQ(gLocks.load(), 0);
+    EXPECT_EQ(seen.allocations, 0);
+    EXPECT_EQ(seen.locks, 0);
     EXPECT_TRUE(std::atomic<float>::is_always_lock_free);
 }
 

@@ -1,34 +1,8 @@
-// The audio path allocates nothing: every operator new in this program (the loaded module's
-// included) is counted while process() runs, with parameter changes, a program change and
-// the meters reported back.
+// The audio path allocates nothing and takes no lock: counted on the thread that runs
+// process() while it does (the loaded module's calls included), with parameter changes, a
+// program change and the meters reported back.
+#include "tests/support/AudioThreadWatch.hpp"
 #include "tests/vst3/PluginFixture.hpp"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<int> gAllocations{0};
-
-void* allocate(std::size_t size)
-{
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace quorvel::vst3test {
 namespace {
@@ -58,25 +32,27 @@ TEST_F(AudioPath, AllocatesNothingWhileProcessing)
     ASSERT_GT(output.queueCount(), 0u);
 
     int allocations = 0;
+    int locks = 0;
     for (int round = 0; round < 200; ++round)
     {
         fill(round);
-        gAllocations.store(0);
-        gCounting.store(true);
+        test::AudioThreadWatch watch;
         const v3_result result = process(block, &input, &output);
-        gCounting.store(false);
-        allocations += gAllocations.load();
+        const test::AudioThreadActivity seen = watch.stop();
+        allocations += seen.allocations;
+        locks += seen.locks;
         ASSERT_EQ(result, V3_OK);
     }
     EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
 
-    // The counter sees the module's own allocations: creating a component allocates there.
-    gAllocations.store(0);
-    gCounting.store(true);
+    // The counter sees the module's own allocations and locks: creating a component does both.
+    test::AudioThreadWatch watch;
     v3_component** other = loadedModule().create<v3_component>(kAudioModuleClass, v3_component_iid);
-    gCounting.store(false);
+    const test::AudioThreadActivity seen = watch.stop();
     ASSERT_NE(other, nullptr);
-    EXPECT_GT(gAllocations.load(), 0);
+    EXPECT_GT(seen.allocations, 0);
+    EXPECT_GT(seen.locks, 0);
     release(other);
 }
 
