@@ -15,26 +15,15 @@
 // more times and fails when windows or handles are left behind, memory grows by more than
 // ALLOWED_KIB per opening, or an OpenGL context made for an editor is not deleted.
 #include "tests/clap/ClapTestHost.hpp"
-#include "tests/vst3/windows/GlContextCount.hpp"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#include <psapi.h>
+#include "tests/support/windows/GlContextCount.hpp"
+#include "tests/support/windows/ViewHostWin.hpp"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace quorvel::claptest {
 namespace {
-
-using vst3test::countGlContextsOf;
-using vst3test::glContextCount;
-using vst3test::GlContextCount;
 
 constexpr const wchar_t* kWindowClass = L"HestranClapViewHostWindow";
 constexpr const char* kWindowTitle = "Hestran CLAP view host";
@@ -48,54 +37,6 @@ constexpr ULONGLONG kTickMs = 16;
 constexpr double kMinimum[10] = {-18, 0, 0, 0, 0, 0, 0, 0, -24, 0};
 constexpr double kMaximum[10] = {18, 100, 100, 100, 100, 100, 100, 100, 6, 1};
 
-std::string gWorkFolder;
-
-std::string workFile(const char* name)
-{
-    return gWorkFolder + "\\" + name;
-}
-
-bool fileExists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void writeFile(const char* name, const std::string& text)
-{
-    const std::string path = workFile(name);
-    const std::string partial = path + ".partial";
-    if (FILE* file = std::fopen(partial.c_str(), "wb"))
-    {
-        std::fputs(text.c_str(), file);
-        std::fclose(file);
-        MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-}
-
-HWND createParent(uint32_t width, uint32_t height)
-{
-    RECT outer = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    // As in the VST3 view host: a popup that is never activated, so that wine waits for no
-    // window manager under Xvfb.
-    const DWORD style = WS_POPUP | WS_CLIPCHILDREN;
-    AdjustWindowRectEx(&outer, style, FALSE, WS_EX_NOACTIVATE);
-    const std::wstring title(kWindowTitle, kWindowTitle + std::strlen(kWindowTitle));
-    HWND window = CreateWindowExW(WS_EX_NOACTIVATE, kWindowClass, title.c_str(), style, 0, 0, outer.right - outer.left,
-                                  outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (window != nullptr)
-        ShowWindow(window, SW_SHOWNOACTIVATE);
-    return window;
-}
-
-void resizeClientArea(HWND window, uint32_t width, uint32_t height)
-{
-    RECT outer = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
-    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // The host's main loop for one plug-in: messages, the plug-in's timers, and flushes.
 class HostLoop
 {
@@ -105,15 +46,7 @@ public:
     template <class Until>
     void pump(DWORD limitMs, Until until)
     {
-        const ULONGLONG end = GetTickCount64() + limitMs;
-        while (GetTickCount64() < end && !until())
-        {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
+        test::pumpMessages(limitMs, 5, until, [this] {
             const ULONGLONG now = GetTickCount64();
             if (now >= fNextTick)
             {
@@ -126,8 +59,7 @@ public:
                 fFlushes = flushes;
                 flush(nullptr);
             }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        }
+        });
     }
 
     void flush(const InputEvents* events)
@@ -160,7 +92,7 @@ private:
     void record(const std::string& line)
     {
         fLines += line + "\n";
-        writeFile("edits", fLines);
+        test::writeWorkFile("edits", fLines);
     }
 
     TestHost& fHost;
@@ -170,40 +102,7 @@ private:
     std::string fLines;
 };
 
-struct Usage
-{
-    DWORD handles = 0;
-    DWORD windows = 0;
-    size_t committedBytes = 0;
-};
-
-BOOL CALLBACK countDescendant(HWND, LPARAM count)
-{
-    ++*reinterpret_cast<DWORD*>(count);
-    return TRUE;
-}
-
-BOOL CALLBACK countWindow(HWND window, LPARAM count)
-{
-    ++*reinterpret_cast<DWORD*>(count);
-    EnumChildWindows(window, countDescendant, count);
-    return TRUE;
-}
-
-Usage processUsage()
-{
-    Usage usage;
-    HANDLE process = GetCurrentProcess();
-    GetProcessHandleCount(process, &usage.handles);
-    EnumThreadWindows(GetCurrentThreadId(), countWindow, reinterpret_cast<LPARAM>(&usage.windows));
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof(memory);
-    if (K32GetProcessMemoryInfo(process, &memory, sizeof(memory)))
-        usage.committedBytes = memory.PagefileUsage;
-    return usage;
-}
-
-bool openAndClose(PluginInstance& instance, HostLoop& loop, bool interactive)
+bool openAndClose(const test::ParentWindowClass& windows, PluginInstance& instance, HostLoop& loop, bool interactive)
 {
     const clap_plugin_t* plugin = instance.plugin();
     const clap_plugin_gui_t* gui = instance.gui();
@@ -220,15 +119,12 @@ bool openAndClose(PluginInstance& instance, HostLoop& loop, bool interactive)
     bool ok = true;
     uint32_t width = 0, height = 0;
     gui->get_size(plugin, &width, &height);
-    HWND parent = createParent(width, height);
+    HWND parent = windows.create(width, height);
     clap_window_t window{};
     window.api = CLAP_WINDOW_API_WIN32;
     window.win32 = parent;
     if (parent == nullptr)
-    {
-        std::printf("CreateWindowExW failed with error %lu\n", static_cast<unsigned long>(GetLastError()));
         ok = false;
-    }
     else if (!gui->set_parent(plugin, &window) || !gui->show(plugin))
     {
         std::printf("set_parent or show refused the HWND parent\n");
@@ -242,7 +138,7 @@ bool openAndClose(PluginInstance& instance, HostLoop& loop, bool interactive)
             // At the canvas's own size a window pixel is a unit of the editor's layout.
             uint32_t wantedWidth = kCanvasWidth, wantedHeight = kCanvasHeight;
             gui->adjust_size(plugin, &wantedWidth, &wantedHeight);
-            resizeClientArea(parent, wantedWidth, wantedHeight);
+            test::resizeClientArea(parent, wantedWidth, wantedHeight);
             if (!gui->set_size(plugin, wantedWidth, wantedHeight))
             {
                 std::printf("set_size refused %u x %u\n", wantedWidth, wantedHeight);
@@ -250,23 +146,23 @@ bool openAndClose(PluginInstance& instance, HostLoop& loop, bool interactive)
             }
             loop.pump(1000, [] { return false; });
             gui->get_size(plugin, &width, &height);
-            writeFile("ready", std::string(kWindowTitle) + "\n" + std::to_string(width) + " "
+            test::writeWorkFile("ready", std::string(windows.title()) + "\n" + std::to_string(width) + " "
                                    + std::to_string(height) + "\n");
-            const std::string close = workFile("close");
-            const std::string bypassRequest = workFile("set-bypass");
+            const std::string close = test::workFile("close");
+            const std::string bypassRequest = test::workFile("set-bypass");
             bool bypassSet = false;
             loop.pump(kInteractiveLimitMs, [&] {
-                if (!bypassSet && fileExists(bypassRequest))
+                if (!bypassSet && test::fileExists(bypassRequest))
                 {
                     bypassSet = true;
                     InputEvents events;
                     events.addValue(kBypass, 0, 1.0);
                     loop.flush(&events);
-                    writeFile("bypass-set", instance.value(kBypass) == 1.0 ? "ok\n" : "refused\n");
+                    test::writeWorkFile("bypass-set", instance.value(kBypass) == 1.0 ? "ok\n" : "refused\n");
                 }
-                return fileExists(close);
+                return test::fileExists(close);
             });
-            if (!fileExists(close))
+            if (!test::fileExists(close))
             {
                 std::printf("no close request within %lu ms\n", static_cast<unsigned long>(kInteractiveLimitMs));
                 ok = false;
@@ -282,17 +178,9 @@ bool openAndClose(PluginInstance& instance, HostLoop& loop, bool interactive)
 
 int run(const char* clapPath, int cycles, size_t allowedBytes)
 {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kWindowClass;
-    if (RegisterClassExW(&windowClass) == 0)
-    {
-        std::printf("RegisterClassExW failed with error %lu\n", static_cast<unsigned long>(GetLastError()));
+    const test::ParentWindowClass windows(kWindowClass, kWindowTitle);
+    if (!windows.registered())
         return 1;
-    }
     const ClapModule& module = builtModule();
     if (!module.loaded())
     {
@@ -302,7 +190,7 @@ int run(const char* clapPath, int cycles, size_t allowedBytes)
     HMODULE moduleHandle = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCWSTR>(module.entry()), &moduleHandle)
-        || !countGlContextsOf(moduleHandle))
+        || !test::countGlContextsOf(moduleHandle))
     {
         std::printf("the plug-in imports no wglCreateContext, wglDeleteContext and wglGetProcAddress to count\n");
         return 1;
@@ -317,52 +205,17 @@ int run(const char* clapPath, int cycles, size_t allowedBytes)
             return 1;
         }
         HostLoop loop(host, instance);
-        ok = openAndClose(instance, loop, true);
+        ok = openAndClose(windows, instance, loop, true);
         std::printf("edits:\n%s", loop.lines().c_str());
-
-        Usage first{};
-        Usage last{};
-        for (int cycle = 0; cycle < cycles && ok; ++cycle)
-        {
-            ok = openAndClose(instance, loop, false);
-            last = processUsage();
-            std::printf("after extra closing %d: %lu handles, %lu windows, %zu KiB committed\n", cycle + 1,
-                        static_cast<unsigned long>(last.handles), static_cast<unsigned long>(last.windows),
-                        last.committedBytes / 1024);
-            if (cycle == 1)
-                first = last;
-        }
-        if (ok && cycles >= 3)
-        {
-            const size_t openings = static_cast<size_t>(cycles - 2);
-            const size_t growth =
-                last.committedBytes > first.committedBytes ? last.committedBytes - first.committedBytes : 0;
-            std::printf("committed memory grows by %zu KiB per opening\n", growth / openings / 1024);
-            if (last.windows != 0 || last.handles > first.handles + openings / 2)
-            {
-                std::printf("windows or handles are left behind when the editor closes\n");
-                ok = false;
-            }
-            if (growth > openings * allowedBytes)
-            {
-                std::printf("memory grows by more than %zu KiB per opening\n", allowedBytes / 1024);
-                ok = false;
-            }
-        }
+        ok = ok && test::openingsGiveEverythingBack(cycles, allowedBytes, "editor",
+                                                    [&] { return openAndClose(windows, instance, loop, false); });
         const std::vector<std::string> violations = host.threadViolations();
         for (const std::string& violation : violations)
             std::printf("thread rule broken: %s\n", violation.c_str());
         ok = ok && violations.empty();
     }
-    const GlContextCount contexts = glContextCount();
-    std::printf("OpenGL contexts over %d openings: %ld made, %ld deleted\n", cycles + 1, contexts.made,
-                contexts.deleted);
-    if (contexts.made == 0 || contexts.made != contexts.deleted)
-    {
-        std::printf("the closed editors left %ld OpenGL contexts undeleted\n", contexts.made - contexts.deleted);
-        ok = false;
-    }
-    UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
+    // Every editor is closed now.
+    ok = test::everyGlContextDeleted(cycles + 1, "editor") && ok;
     std::printf("%s\n", ok ? "view host: done" : "view host: FAILED");
     std::fflush(stdout);
     return ok ? 0 : 1;
@@ -378,6 +231,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: hestran-clap-view-host.exe CLAP_FILE WORK_FOLDER CYCLES ALLOWED_KIB\n");
         return 2;
     }
-    quorvel::claptest::gWorkFolder = argv[2];
+    quorvel::test::setWorkFolder(argv[2]);
     return quorvel::claptest::run(argv[1], std::atoi(argv[3]), static_cast<size_t>(std::atoi(argv[4])) * 1024);
 }

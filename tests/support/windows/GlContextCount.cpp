@@ -1,9 +1,9 @@
-#include "tests/vst3/windows/GlContextCount.hpp"
+#include "tests/support/windows/GlContextCount.hpp"
 
 #include <atomic>
 #include <cstring>
 
-namespace quorvel::vst3test {
+namespace quorvel::test {
 namespace {
 
 using CreateContextAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
@@ -104,4 +104,4 @@ GlContextCount glContextCount()
     return GlContextCount{gMade.load(), gDeleted.load(), gAttribsAsked.load(), gAttribsOffered.load()};
 }
 
-} // namespace quorvel::vst3test
+} // namespace quorvel::test

@@ -10,7 +10,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-namespace quorvel::vst3test {
+namespace quorvel::test {
 
 // False when the module imports none of the three functions (then nothing is counted).
 bool countGlContextsOf(HMODULE module);
@@ -26,4 +26,4 @@ struct GlContextCount
 };
 GlContextCount glContextCount();
 
-} // namespace quorvel::vst3test
+} // namespace quorvel::test
