@@ -16,7 +16,7 @@
 // ALLOWED_KIB per opening, or an OpenGL context made for an editor is not deleted.
 #include "tests/clap/ClapTestHost.hpp"
 #include "tests/support/windows/GlContextCount.hpp"
-#include "tests/support/windows/ViewHostWin.hpp"
+#include "tests/support/windows/ViewHosting.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -15,7 +15,7 @@
 // closes (tests/support/windows/GlContextCount.hpp). It prints what it recorded and exits with 0 only when
 // everything was released.
 #include "tests/support/windows/GlContextCount.hpp"
-#include "tests/support/windows/ViewHostWin.hpp"
+#include "tests/support/windows/ViewHosting.hpp"
 #include "tests/vst3/TestHost.hpp"
 
 #include "travesty/view.h"

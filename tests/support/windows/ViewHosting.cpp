@@ -1,4 +1,4 @@
-#include "tests/support/windows/ViewHostWin.hpp"
+#include "tests/support/windows/ViewHosting.hpp"
 
 #include "tests/support/windows/GlContextCount.hpp"
 
