@@ -1,76 +1,20 @@
 // What the VST3 binding adds to a block: the component's process call on the built module,
 // with a parameter change in the host's input queue and the meters reported back, against
 // the engine alone on the same audio, at 32, 64 and 512 frames a block.
-#include "dsp/Engine.hpp"
+#include "bench/BindingBaseline.hpp"
 #include "tests/vst3/TestHost.hpp"
-#include "tools/render/DemoBeat.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <vector>
 
 namespace {
 
-using namespace quorvel;
+using namespace quorvel::bench;
 using namespace quorvel::vst3test;
 
-constexpr double kRate = 48000.0;
 constexpr v3_tuid kAudioModuleClass = {0x44, 0x50, 0x46, 0x20, 0x63, 0x6C, 0x61, 0x73,
                                        0x73, 0x48, 0x76, 0x51, 0x51, 0x76, 0x72, 0x6C};
-
-struct Planar
-{
-    std::vector<float> left, right;
-};
-
-const Planar& demoBeat()
-{
-    static const Planar beat = [] {
-        const std::vector<float> interleaved = render::makeDemoBeat();
-        Planar p;
-        for (size_t i = 0; i + 1 < interleaved.size(); i += 2)
-        {
-            p.left.push_back(interleaved[i]);
-            p.right.push_back(interleaved[i + 1]);
-        }
-        return p;
-    }();
-    return beat;
-}
-
-void reportRate(benchmark::State& state, uint32_t frames)
-{
-    const double total = static_cast<double>(state.iterations()) * frames;
-    state.SetItemsProcessed(static_cast<int64_t>(total));
-    state.counters["x_realtime"] = benchmark::Counter(total / kRate, benchmark::Counter::kIsRate);
-}
-
-void EngineAlone(benchmark::State& state)
-{
-    const auto frames = static_cast<uint32_t>(state.range(0));
-    const Planar& input = demoBeat();
-    Planar output{std::vector<float>(frames), std::vector<float>(frames)};
-    EngineState engine;
-    prepare(engine, kRate);
-    size_t position = 0;
-    uint32_t block = 0;
-    for (auto _ : state)
-    {
-        if (position + frames > input.left.size())
-            position = 0;
-        const float* ins[2] = {input.left.data() + position, input.right.data() + position};
-        float* outs[2] = {output.left.data(), output.right.data()};
-        // The same automation of improve as the binding's run below, so both do the same
-        // signal work and the difference is the binding's.
-        engine.target.improve = static_cast<float>(100.0 * (0.3 + 0.2 * ((block++ % 64) / 64.0)));
-        engine.meterInPeak = engine.meterOutPeak = engine.meterPeakGr = engine.meterLowGr = 0.0f;
-        process(engine, ins, outs, frames, 2);
-        benchmark::DoNotOptimize(output.left.data());
-        position += frames;
-    }
-    reportRate(state, frames);
-}
 
 void ThroughBinding(benchmark::State& state)
 {
@@ -117,8 +61,8 @@ void ThroughBinding(benchmark::State& state)
         ins[1] = const_cast<float*>(input.right.data() + position);
         inputChanges.clear();
         outputChanges.clear();
-        // A slow automation of improve: one point per block, as hosts send it.
-        inputChanges.add(4, 0, 0.3 + 0.2 * ((block++ % 64) / 64.0));
+        // Improve's normalised value is its percentage over 100.
+        inputChanges.add(4, 0, improveAt(block++) / 100.0);
         v3_cpp_obj(processor)->process(processor, &data);
         benchmark::DoNotOptimize(output.left.data());
         position += frames;

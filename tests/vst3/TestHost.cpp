@@ -180,8 +180,9 @@ ParameterChanges::ParameterChanges()
 
 void ParameterChanges::clear() noexcept
 {
-    for (auto& queue : fQueues)
-        queue.points.clear();
+    // Only queues in use hold points: a host's clearing costs what it used, not its capacity.
+    for (size_t i = 0; i < fUsed; ++i)
+        fQueues[i].points.clear();
     fUsed = 0;
 }
 
