@@ -30,18 +30,6 @@ public:
     preset::Bytes fBytes;
 };
 
-class HostValues final : public StateReceiver
-{
-public:
-    explicit HostValues(OfflineHost& host) : fHost(host) {}
-    void loadProgram(uint32_t program) override { fHost.loadProgram(program); }
-    void setParameterValue(uint32_t index, float value) override { fHost.setParameter(index, value); }
-    float getParameterValue(uint32_t index) const override { return fHost.parameter(index); }
-
-private:
-    OfflineHost& fHost;
-};
-
 // The state block the audio component writes after a host loaded a program and the user
 // turned some knobs: the processor's own values through the block writer.
 preset::Bytes componentState(const uint32_t program, const std::vector<Setting>& settings)
@@ -51,8 +39,7 @@ preset::Bytes componentState(const uint32_t program, const std::vector<Setting>&
     for (const Setting& setting : settings)
         host.setParameter(setting.index, setting.value);
     ByteSink sink;
-    HostValues values(host);
-    EXPECT_TRUE(writeStateBlock(sink, program, values).ok());
+    EXPECT_TRUE(writeStateBlock(sink, program, host.stateReceiver()).ok());
     return sink.fBytes;
 }
 

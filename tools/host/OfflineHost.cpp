@@ -8,20 +8,20 @@ namespace quorvel {
 
 namespace {
 
-DISTRHO::PluginExporter* createExporter(const double sampleRate, const uint32_t maxBlockFrames)
+kit::ProcessorSettings settingsFor(const double sampleRate, const uint32_t maxBlockFrames)
 {
     kit::ProcessorSettings settings;
     settings.bufferSize = maxBlockFrames;
     settings.sampleRate = sampleRate;
-    return kit::createProcessor(settings).release();
+    return settings;
 }
 
 } // namespace
 
 OfflineHost::OfflineHost(const double sampleRate, const uint32_t maxBlockFrames)
-    : fExporter(createExporter(sampleRate, maxBlockFrames)),
+    : fHost(std::make_unique<kit::ProcessorHost>(settingsFor(sampleRate, maxBlockFrames))),
       fProcessor(static_cast<DISTRHO::QuorvelPlugin*>(
-          static_cast<DISTRHO::Plugin*>(fExporter->getInstancePointer()))),
+          static_cast<DISTRHO::Plugin*>(fHost->exporter().getInstancePointer()))),
       fMaxBlockFrames(maxBlockFrames),
       fChannels(2)
 {
@@ -29,22 +29,27 @@ OfflineHost::OfflineHost(const double sampleRate, const uint32_t maxBlockFrames)
 
 OfflineHost::~OfflineHost()
 {
-    fExporter->deactivateIfNeeded();
+    fHost->exporter().deactivateIfNeeded();
 }
 
 void OfflineHost::loadProgram(const uint32_t program)
 {
-    fExporter->loadProgram(program);
+    fHost->exporter().loadProgram(program);
 }
 
 void OfflineHost::setParameter(const uint32_t index, const float value)
 {
-    fExporter->setParameterValue(index, value);
+    fHost->exporter().setParameterValue(index, value);
 }
 
 float OfflineHost::parameter(const uint32_t index) const
 {
-    return fExporter->getParameterValue(index);
+    return fHost->exporter().getParameterValue(index);
+}
+
+StateReceiver& OfflineHost::stateReceiver() noexcept
+{
+    return *fHost;
 }
 
 void OfflineHost::setChannels(const uint32_t channels)
@@ -55,23 +60,23 @@ void OfflineHost::setChannels(const uint32_t channels)
 
 void OfflineHost::setSampleRate(const double sampleRate)
 {
-    fExporter->setSampleRate(sampleRate, true);
+    fHost->exporter().setSampleRate(sampleRate, true);
 }
 
 double OfflineHost::sampleRate() const noexcept
 {
-    return fExporter->getSampleRate();
+    return fHost->exporter().getSampleRate();
 }
 
 void OfflineHost::activate()
 {
-    fExporter->deactivateIfNeeded();
-    fExporter->activate();
+    fHost->exporter().deactivateIfNeeded();
+    fHost->exporter().activate();
 }
 
 void OfflineHost::deactivate()
 {
-    fExporter->deactivateIfNeeded();
+    fHost->exporter().deactivateIfNeeded();
 }
 
 void OfflineHost::run(const float* const* const inputs, float* const* const outputs,
@@ -81,7 +86,7 @@ void OfflineHost::run(const float* const* const inputs, float* const* const outp
     // repeats the one channel, which the processor then neither reads nor writes.
     const float* in[2] = {inputs[0], fChannels == 2 ? inputs[1] : inputs[0]};
     float* out[2] = {outputs[0], fChannels == 2 ? outputs[1] : outputs[0]};
-    fExporter->run(in, out, frames);
+    fHost->exporter().run(in, out, frames);
 }
 
 const EngineState& OfflineHost::engine() const noexcept

@@ -6,13 +6,16 @@
 #include <memory>
 
 namespace DISTRHO {
-class PluginExporter;
 class QuorvelPlugin;
 } // namespace DISTRHO
 
 namespace quorvel {
 
 struct EngineState;
+class StateReceiver;
+namespace kit {
+class ProcessorHost;
+}
 
 class OfflineHost
 {
@@ -30,6 +33,8 @@ public:
     // Plain value in the parameter's unit; the processor clamps it or ignores it.
     void setParameter(uint32_t index, float value);
     float parameter(uint32_t index) const;
+    // What a saved state block is read into and written from, as every binding does it.
+    StateReceiver& stateReceiver() noexcept;
 
     // 1 (mono) or 2 (stereo): how many of the pointers run() reads and writes.
     void setChannels(uint32_t channels);
@@ -53,7 +58,7 @@ public:
     DISTRHO::QuorvelPlugin& processor() const noexcept { return *fProcessor; }
 
 private:
-    std::unique_ptr<DISTRHO::PluginExporter> fExporter;
+    std::unique_ptr<kit::ProcessorHost> fHost;
     DISTRHO::QuorvelPlugin* fProcessor;
     uint32_t fMaxBlockFrames;
     uint32_t fChannels;

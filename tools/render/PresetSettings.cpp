@@ -35,18 +35,6 @@ private:
     size_t fPosition = 0;
 };
 
-class HostReceiver final : public StateReceiver
-{
-public:
-    explicit HostReceiver(OfflineHost& host) : fHost(host) {}
-    void loadProgram(const uint32_t program) override { fHost.loadProgram(program); }
-    void setParameterValue(const uint32_t index, const float value) override { fHost.setParameter(index, value); }
-    float getParameterValue(const uint32_t index) const override { return fHost.parameter(index); }
-
-private:
-    OfflineHost& fHost;
-};
-
 // Takes a block without applying it: a damaged block is found before any file is touched.
 class CheckingReceiver final : public StateReceiver
 {
@@ -82,9 +70,8 @@ bool applyPreset(OfflineHost& host, const PresetSettings& preset, const std::str
                  std::string& error)
 {
     ByteStream stream(preset.componentState);
-    HostReceiver receiver(host);
     uint32_t program = 0;
-    if (!readStateBlock(stream, receiver, program).ok())
+    if (!readStateBlock(stream, host.stateReceiver(), program).ok())
     {
         error = path + " is damaged: the plug-in state inside it cannot be read";
         return false;
