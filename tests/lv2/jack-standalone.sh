@@ -33,8 +33,10 @@ fi
 setsid "${launcher[@]}" "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
 
+# Xvfb and the program start slowly on a loaded machine: a deadline, not a count of tries.
 ports=""
-for _ in $(seq 100); do
+deadline=$((SECONDS + 30))
+while [ "$SECONDS" -lt "$deadline" ]; do
     ports=$(timeout -k 2 5 jack_lsp 2>/dev/null | grep -E '^Quorvel Hestran:audio_(in|out)_[12]$' || true)
     [ "$(printf '%s\n' "$ports" | grep -c .)" -ge 4 ] && break
     sleep 0.1
