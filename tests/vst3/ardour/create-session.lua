@@ -1,31 +1,11 @@
 -- Creates a session on the Dummy backend with the plug-in on a stereo track, selects a
 -- factory program through the host, sets two controls, records a take and saves. The last line printed
 -- says whether every step held (ardour7-lua exits 0 even when a script fails).
-AudioEngine:set_backend("None (Dummy)", "", "")
-local s = create_session("@SESSION_DIR@", "hestran", 48000)
-assert(s, "no session")
-local tracks = s:new_audio_track(2, 2, nil, 1, "Beat", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
-local track = tracks:front()
-local processor = ARDOUR.LuaAPI.new_plugin(s, "Quorvel Hestran", ARDOUR.PluginType.VST3, "")
-assert(not processor:isnil(), "the plug-in was not found")
-assert(track:add_processor_by_index(processor, 0, nil, true) == 0, "the plug-in was not inserted")
-local insert = processor:to_insert()
-local plugin = insert:plugin(0)
+local s, track, insert, plugin = new_session_with_plugin("hestran")
 
-local function find(name)
-  for j = 0, plugin:parameter_count() - 1 do
-    if plugin:parameter_label(j) == name then return j end
-  end
-  error("no parameter " .. name)
-end
-local function control(name)
-  return insert:to_automatable():automation_control(
-    Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, find(name)), false)
-end
-local function expect(name, value)
-  local got = control(name):get_value()
-  assert(math.abs(got - value) < 1e-4, name .. " is " .. got .. ", expected " .. value)
-end
+local function find(name) return parameter_index(plugin, name) end
+local function control(name) return plugin_control(insert, plugin, name) end
+local function expect(name, value) expect_values(insert, plugin, {{name, value}}, "") end
 
 -- Every parameter is there by name; the meters are outputs.
 for _, name in ipairs({"Entrada", "Mejorar", "Graves firmes", "Pegada", "Limpieza", "Definicion",

@@ -65,7 +65,7 @@ session="$work/sessions/hestran"
 for step in create-session reload-session load-preset-file; do
   target=$session
   [ "$step" = load-preset-file ] && target="$work/sessions/presets"
-  sed "s|@SESSION_DIR@|$target|g" "$here/$step.lua" > "$work/$step.lua"
+  cat "$here/common.lua" "$here/$step.lua" | sed "s|@SESSION_DIR@|$target|g" > "$work/$step.lua"
   # A hang (a deadlock between host and plug-in) ends in the time limit.
   bounded 120 ardour7-lua "$work/$step.lua" > "$work/$step.log" 2>&1
   status=$?
