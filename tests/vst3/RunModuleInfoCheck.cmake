@@ -6,17 +6,10 @@
 #     -P RunModuleInfoCheck.cmake
 cmake_minimum_required(VERSION 3.22)
 
-set(tool "$ENV{MODULEINFO_CHECK}")
-if(tool STREQUAL "")
-  message("skipped: MODULEINFO_CHECK is not set: the SDK's moduleinfo parser was not run")
+include("${CMAKE_CURRENT_LIST_DIR}/ToolFromEnvironment.cmake")
+hestran_tool_from_environment(tool MODULEINFO_CHECK "the SDK's moduleinfo parser")
+if(NOT tool)
   return()
-endif()
-# A relative path counts from the working directory, or else from the source tree.
-if(NOT IS_ABSOLUTE "${tool}" AND NOT EXISTS "${tool}")
-  set(tool "${SOURCE_DIR}/${tool}")
-endif()
-if(NOT EXISTS "${tool}")
-  message(FATAL_ERROR "MODULEINFO_CHECK names no file: $ENV{MODULEINFO_CHECK}")
 endif()
 set(info "${BUNDLE}/Contents/Resources/moduleinfo.json")
 if(NOT EXISTS "${info}")

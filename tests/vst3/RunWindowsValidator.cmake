@@ -5,18 +5,10 @@
 #   cmake -DEMULATOR=cmake/wine-run.sh -DBUNDLE=.../QuorvelHestran.vst3 -DSOURCE_DIR=... -P RunWindowsValidator.cmake
 cmake_minimum_required(VERSION 3.22)
 
-set(tool "$ENV{VST3_VALIDATOR_WINDOWS}")
-if(tool STREQUAL "")
-  message("skipped: VST3_VALIDATOR_WINDOWS is not set: Steinberg's validator for Windows was not run")
+include("${CMAKE_CURRENT_LIST_DIR}/ToolFromEnvironment.cmake")
+hestran_tool_from_environment(tool VST3_VALIDATOR_WINDOWS "Steinberg's validator for Windows")
+if(NOT tool)
   return()
-endif()
-# A relative path counts from the working directory, or else from the source tree (where the
-# CI's paths point).
-if(NOT IS_ABSOLUTE "${tool}" AND NOT EXISTS "${tool}")
-  set(tool "${SOURCE_DIR}/${tool}")
-endif()
-if(NOT EXISTS "${tool}")
-  message(FATAL_ERROR "VST3_VALIDATOR_WINDOWS names no file: $ENV{VST3_VALIDATOR_WINDOWS}")
 endif()
 if(NOT EXISTS "${BUNDLE}")
   message(FATAL_ERROR "No bundle at ${BUNDLE}: build the project first")
