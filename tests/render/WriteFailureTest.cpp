@@ -34,6 +34,17 @@ void PrintTo(const LimitCase& limit, std::ostream* stream)
 
 class RenderWriteFailure : public ::testing::TestWithParam<LimitCase>
 {
+protected:
+    // Writes a 2 s input into the folder and renders it once where nothing fails: the size
+    // of the whole output in this case's container.
+    static uint64_t wholeOutputSize(const TempFolder& folder, const LimitCase& limit)
+    {
+        const int rate = 48000;
+        writeSound(folder.path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2, makeTestSignal(2 * rate, 2, rate));
+        const std::string whole = folder.path(std::string("whole-") + limit.outputName);
+        EXPECT_EQ(runRender({folder.path("in.wav"), whole}).exitCode, 0);
+        return readBytes(whole).size();
+    }
 };
 
 TEST_P(RenderWriteFailure, IsReportedWithTheOutputsNameAndReasonAndKeepsTheOldFile)
@@ -61,11 +72,8 @@ TEST_P(RenderWriteFailure, OnlyTheLastBytesFailing)
 {
     const LimitCase& limit = GetParam();
     TempFolder folder;
-    const int rate = 48000;
-    writeSound(folder.path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2, makeTestSignal(2 * rate, 2, rate));
-    const std::string whole = folder.path(std::string("whole-") + limit.outputName);
-    ASSERT_EQ(runRender({folder.path("in.wav"), whole}).exitCode, 0);
-    const uint64_t size = readBytes(whole).size();
+    const uint64_t size = wholeOutputSize(folder, limit);
+    ASSERT_FALSE(HasFailure());
 
     const std::string out = folder.path(limit.outputName);
     writeBytes(out, kOldOutputBytes);
@@ -83,12 +91,10 @@ TEST_P(RenderWriteFailure, OnADiskThatFillsUpAtTheEnd)
 {
     const LimitCase& limit = GetParam();
     TempFolder folder;
-    const int rate = 48000;
-    writeSound(folder.path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2, makeTestSignal(2 * rate, 2, rate));
-    const std::string whole = folder.path(std::string("whole-") + limit.outputName);
-    ASSERT_EQ(runRender({folder.path("in.wav"), whole}).exitCode, 0);
+    const uint64_t size = wholeOutputSize(folder, limit);
+    ASSERT_FALSE(HasFailure());
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t pages = 1 + readBytes(whole).size() / page;  // the old output's page, the new one's but the last
+    const size_t pages = 1 + size / page;  // the old output's page, the new one's but the last
 
     const std::string disk = folder.path("disk");
     ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
