@@ -1,7 +1,6 @@
 #include "tests/support/XTestDisplay.hpp"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
@@ -19,62 +18,38 @@ int colourDistance(const Rgb& a, const Rgb& b) noexcept
     return std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
 }
 
-XTestDisplay::XTestDisplay(const uint32_t width, const uint32_t height)
-    : fDisplay(XOpenDisplay(nullptr)), fParent(0)
+XTestDisplay::XTestDisplay(const uint32_t width, const uint32_t height) : fWindow(width, height)
 {
-    Display* const display = asDisplay(fDisplay);
-    if (display == nullptr)
-        throw std::runtime_error("cannot open the X display");
     int eventBase, errorBase, major, minor;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+    if (!XTestQueryExtension(asDisplay(fWindow.connection()), &eventBase, &errorBase, &major, &minor))
         throw std::runtime_error("the X server lacks the XTEST extension");
-    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
-    XMapRaised(display, parent);
-    XSync(display, False);
-    fParent = parent;
 }
 
-XTestDisplay::~XTestDisplay()
-{
-    Display* const display = asDisplay(fDisplay);
-    XDestroyWindow(display, static_cast<Window>(fParent));
-    XCloseDisplay(display);
-}
+XTestDisplay::~XTestDisplay() = default;
 
 void XTestDisplay::resizeParent(const uint32_t width, const uint32_t height)
 {
-    XResizeWindow(asDisplay(fDisplay), static_cast<Window>(fParent), width, height);
-    sync();
+    fWindow.resize(width, height);
 }
 
 void XTestDisplay::sync()
 {
-    XSync(asDisplay(fDisplay), False);
+    fWindow.sync();
 }
 
 std::vector<Rgb> XTestDisplay::grab(const uintptr_t window, const uint32_t width, const uint32_t height)
 {
-    XImage* const image = XGetImage(asDisplay(fDisplay), static_cast<Window>(window), 0, 0, width, height,
-                                    AllPlanes, ZPixmap);
-    if (image == nullptr)
-        throw std::runtime_error("XGetImage failed");
+    const std::vector<uint8_t> rgb = fWindow.readRgb(window, 0, 0, width, height);
     std::vector<Rgb> pixels;
-    pixels.reserve(static_cast<size_t>(width) * height);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            const unsigned long value = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
-            pixels.push_back({static_cast<int>((value & image->red_mask) >> 16),
-                              static_cast<int>((value & image->green_mask) >> 8),
-                              static_cast<int>(value & image->blue_mask)});
-        }
-    XDestroyImage(image);
+    pixels.reserve(rgb.size() / 3);
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        pixels.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
     return pixels;
 }
 
 void XTestDisplay::pointerTo(const uintptr_t window, const int x, const int y)
 {
-    Display* const display = asDisplay(fDisplay);
+    Display* const display = asDisplay(fWindow.connection());
     int screenX = 0;
     int screenY = 0;
     Window child = 0;
@@ -86,7 +61,7 @@ void XTestDisplay::pointerTo(const uintptr_t window, const int x, const int y)
 
 void XTestDisplay::button(const unsigned number, const bool press)
 {
-    XTestFakeButtonEvent(asDisplay(fDisplay), number, press ? True : False, CurrentTime);
+    XTestFakeButtonEvent(asDisplay(fWindow.connection()), number, press ? True : False, CurrentTime);
     sync();
 }
 

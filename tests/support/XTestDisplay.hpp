@@ -1,8 +1,10 @@
 // The X11 side of an editor test host, free of the kit's headers (they bring a Window class
-// of their own into the global namespace): a connection to the test's X server, a parent
-// window such as a host gives a plug-in editor, pixel reads and real pointer events sent
+// of their own into the global namespace): the screenshot tool's parent window on the
+// test's X server (a connection, the window, pixel reads), and real pointer events sent
 // through the X test extension. Windows are passed as plain handles.
 #pragma once
+
+#include "tools/screenshot/HostWindow.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -29,7 +31,7 @@ public:
     XTestDisplay(const XTestDisplay&) = delete;
     XTestDisplay& operator=(const XTestDisplay&) = delete;
 
-    uintptr_t parentWindow() const noexcept { return fParent; }
+    uintptr_t parentWindow() const noexcept { return fWindow.handle(); }
     void resizeParent(uint32_t width, uint32_t height);
     // A round trip: everything sent so far has reached the server.
     void sync();
@@ -42,8 +44,7 @@ public:
     void button(unsigned number, bool press);
 
 private:
-    void* fDisplay;
-    uintptr_t fParent;
+    capture::HostWindow fWindow;
 };
 
 } // namespace quorvel::test

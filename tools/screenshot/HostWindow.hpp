@@ -1,6 +1,7 @@
 // The X11 side of showing the editor without a plug-in host: a connection to $DISPLAY, a
 // parent window such as a host gives an editor, and pixel reads. Kept apart from the kit's
-// headers, which bring a Window class of their own into the global namespace.
+// headers, which bring a Window class of their own into the global namespace. The editor
+// tests' X display builds on it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ public:
     HostWindow& operator=(const HostWindow&) = delete;
 
     uintptr_t handle() const noexcept { return fWindow; }
+    // The connection (an X11 Display*), for callers that send requests of their own.
+    void* connection() const noexcept { return fDisplay; }
     void resize(uint32_t width, uint32_t height);
     // A round trip: everything sent so far has reached the server.
     void sync();
