@@ -152,7 +152,7 @@ TEST_P(DryRender, IsReportedAsTheDryInput)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(readSound(fFolder.path("out.wav")).samples, fSignal);
     EXPECT_NE(run.out.find(std::string("  output           the dry input ") + said.said +
-                           ", unprocessed: no reduction reached it\n"),
+                           ": no reduction reached it\n"),
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("output peak"), std::string::npos) << run.out;

@@ -119,6 +119,7 @@ std::pair<uint64_t, double> lengthOf(const std::string& path)
 
 int renderBatch(const RenderRequest& request, const PresetSettings* const preset)
 {
+    const auto started = std::chrono::steady_clock::now();
     struct stat folder = {};
     if (::stat(request.outDir.c_str(), &folder) != 0)
         return usageError("the output folder " + request.outDir + " cannot be used: " + std::strerror(errno));
@@ -161,7 +162,6 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
                 jobs.size() == 1 ? "file" : "files", workers);
     std::fflush(stdout);
 
-    const auto started = std::chrono::steady_clock::now();
     BatchProgress progress(totalFrames, totalSeconds);
     std::mutex tallyLock;
     BatchTally tally;

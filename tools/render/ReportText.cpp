@@ -27,14 +27,15 @@ std::string samples(const uint64_t count)
     return std::to_string(count) + (count == 1 ? " sample" : " samples");
 }
 
-// Why a dry output is dry, when a control made it so.
-std::string dryReason(const RenderReport& report)
+// What a dry output is, with the control that made it so. Without one (a silent file) the
+// processing ran and happened to give the input back.
+std::string dryOutput(const RenderReport& report)
 {
     if (report.bypassOn)
-        return " (bypass on)";
+        return "the dry input (bypass on)";
     if (report.mixAtZero)
-        return " (mix 0 %)";
-    return "";
+        return "the dry input (mix 0 %)";
+    return "the same as the input, sample for sample";
 }
 
 bool isDry(const FileOutcome& outcome)
@@ -64,7 +65,7 @@ std::string reportLines(const FileJob& job, const FileOutcome& outcome)
                  ", processed at " + limitText() + "\n";
     if (isDry(outcome))
     {
-        lines += "  output           the dry input" + dryReason(report) + ", unprocessed: no reduction reached it\n";
+        lines += "  output           " + dryOutput(report) + ": no reduction reached it\n";
         return lines;
     }
     std::snprintf(line, sizeof(line),
@@ -92,7 +93,7 @@ std::string batchLine(const FileJob& job, const FileOutcome& outcome)
     if (report.overloadedSamples > 0)
         line += " (" + samples(report.overloadedSamples) + " above " + limitText() + ", processed at it)";
     if (isDry(outcome))
-        return line + ", output the dry input" + dryReason(report) + "\n";
+        return line + ", output " + dryOutput(report) + "\n";
     char numbers[160];
     std::snprintf(numbers, sizeof(numbers), ", output peak %s dBFS, peak control %.2f dB, low-end control %.2f dB\n",
                   decibels(peakDb(report.outputPeak)).c_str(), static_cast<double>(report.peakReductionDb),

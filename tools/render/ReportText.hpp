@@ -21,7 +21,7 @@ struct BatchTally
     size_t failed = 0;
     size_t skipped = 0;
     double audioSeconds = 0.0;  // of the files rendered
-    double wallSeconds = 0.0;   // from the first file's start to the last one's end
+    double wallSeconds = 0.0;   // the whole batch's, its checks included
 };
 
 // "5 files rendered, 1 failed, 0 skipped; 1 min 12.0 s of audio in 8.4 s", with its newline.
