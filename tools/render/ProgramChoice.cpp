@@ -83,8 +83,7 @@ std::string quotedNames(const std::vector<uint32_t>& programs)
     return names;
 }
 
-} // namespace
-
+// "1 \"01 - Instrumental equilibrada\", 2 \"02 - Graves y 808\", ...".
 std::string programList()
 {
     std::string list;
@@ -92,6 +91,8 @@ std::string programList()
         list += std::string(i > 0 ? ", " : "") + std::to_string(i + 1) + " \"" + kProgramNames[i] + "\"";
     return list;
 }
+
+} // namespace
 
 ProgramChoice chooseProgram(const std::string_view text)
 {

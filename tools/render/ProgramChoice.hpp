@@ -21,7 +21,4 @@ struct ProgramChoice
 // exactly one program. Letter case and accents do not count ("BATERÍA" finds "Bateria").
 ProgramChoice chooseProgram(std::string_view text);
 
-// "1 \"01 - Instrumental equilibrada\", 2 \"02 - Graves y 808\", ...".
-std::string programList();
-
 } // namespace quorvel::render
