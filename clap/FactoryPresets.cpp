@@ -25,6 +25,15 @@ static_assert(std::size(kProgramDescriptions) == kProgramCount, "one description
 constexpr const char* kLoadKeys[] = {"0", "1", "2", "3", "4"};
 static_assert(std::size(kLoadKeys) == kProgramCount, "one load key per factory program");
 
+// How many of the programs the crawl lists: all of them, but in a test build made for a
+// validator that cannot read a list of more than one.
+#ifdef HESTRAN_CLAP_LISTED_PROGRAMS
+constexpr uint32_t kListedPrograms = HESTRAN_CLAP_LISTED_PROGRAMS;
+#else
+constexpr uint32_t kListedPrograms = kProgramCount;
+#endif
+static_assert(kListedPrograms >= 1 && kListedPrograms <= kProgramCount);
+
 constexpr const char* kProviderId = "quorvel.hestran.factory-programs";
 
 const hestran_clap_preset_discovery_provider_descriptor_t kProviderDescriptor = {
@@ -74,7 +83,7 @@ bool providerMetadata(const hestran_clap_preset_discovery_provider_t*, uint32_t 
         return false;
     }
     const hestran_clap_universal_plugin_id_t pluginId = {"clap", kPluginId};
-    for (uint32_t program = 0; program < kProgramCount; ++program)
+    for (uint32_t program = 0; program < kListedPrograms; ++program)
     {
         // A host that has heard enough says so by answering false.
         if (!receiver->begin_preset(receiver, kProgramNames[program], kLoadKeys[program]))
