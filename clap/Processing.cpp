@@ -182,11 +182,7 @@ void HestranClap::reportMeters(const clap_output_events_t* out) noexcept
         const float value = fProcessor->getParameterValue(index);
         if (!kit::meterMovedEnough(fReportedMeters[meter].load(std::memory_order_relaxed), value))
             continue;
-        // The host is told the value within the declared range; an unlimited peak reduction
-        // above 30 dB shows as 30.
-        const ParamSpec& spec = kParamSpecs[index];
-        const double reported = std::fmax(spec.minimum, std::fmin(static_cast<double>(value), spec.maximum));
-        if (pushValue(out, index, reported))
+        if (pushValue(out, index, plainToHostValue(index, value)))
         {
             fReportedMeters[meter].store(value, std::memory_order_relaxed);
             fEditorLink.noteParameter(index);

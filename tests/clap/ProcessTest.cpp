@@ -226,6 +226,49 @@ TEST_F(ClapMeters, ReportedAsValueEventsOnlyWhenTheyMove)
         EXPECT_TRUE(loud.valuesOf(id).empty()) << id;
 }
 
+// A hot block (samples at +30 dBFS, which floating-point hosts pass on, with the input at
+// +18 dB) drives the input meter to about 48 dB, past its declared 12, and the peak control's
+// reduction to about 54 dB, past its declared 30: the host is told no meter beyond its
+// declared range, neither in the events nor when it asks for the value.
+TEST_F(ClapMeters, NeverReportedBeyondTheirDeclaredRange)
+{
+    const clap_plugin_params_t* params = fInstance.params();
+    InputEvents events;
+    events.addValue(0, 0, 18.0);
+    std::vector<float> left(512), right(512), outLeft(512), outRight(512);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = (i / 50) % 2 == 0 ? 31.6f : -31.6f;   // a square wave of 480 Hz
+        right[i] = -left[i];
+    }
+    const float* ins[2] = {left.data(), right.data()};
+    float* outs[2] = {outLeft.data(), outRight.data()};
+    std::vector<double> peakReductions;
+    for (int block = 0; block < 8; ++block)
+    {
+        OutputEvents output;
+        ASSERT_EQ(fInstance.process(ins, outs, 512, block == 0 ? &events : nullptr, &output), CLAP_PROCESS_CONTINUE);
+        for (clap_id id = 10; id < 14; ++id)
+        {
+            clap_param_info_t info{};
+            ASSERT_TRUE(params->get_info(fInstance.plugin(), id, &info));
+            for (const double value : output.valuesOf(id))
+            {
+                EXPECT_GE(value, info.min_value) << "event of " << id << " after block " << block;
+                EXPECT_LE(value, info.max_value) << "event of " << id << " after block " << block;
+            }
+            EXPECT_GE(fInstance.value(id), info.min_value) << "value of " << id << " after block " << block;
+            EXPECT_LE(fInstance.value(id), info.max_value) << "value of " << id << " after block " << block;
+        }
+        const std::vector<double> reduction = output.valuesOf(12);
+        peakReductions.insert(peakReductions.end(), reduction.begin(), reduction.end());
+    }
+    // The case is as hot as meant: the reduction reached the top of its range.
+    ASSERT_FALSE(peakReductions.empty());
+    EXPECT_EQ(peakReductions.back(), 30.0);
+    EXPECT_EQ(fInstance.value(10), 12.0);
+}
+
 TEST_F(ClapMeters, AMeterRefusedByAFullQueueIsReportedWithTheNextBlock)
 {
     block(0.0f);
