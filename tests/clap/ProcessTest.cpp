@@ -2,6 +2,7 @@
 // host (the renderer's), sample for sample: at the defaults, with values set before
 // activation or sent as events with the first block, bypassed, at several rates and after
 // re-activation. The meters go back to the host as value events when they move.
+#include "plugin/ParamSpecs.hpp"
 #include "tests/clap/ClapTestHost.hpp"
 #include "tools/host/OfflineHost.hpp"
 #include "tools/render/DemoBeat.hpp"
@@ -160,6 +161,47 @@ TEST(ClapActivation, ReactivationAtAnotherRateStartsAfresh)
     EXPECT_TRUE(sameSamples(again, renderOffline(44100.0, kSomeValues, When::kBeforeActivation)));
     // Activation while active is refused, as CLAP allows only from the inactive state.
     EXPECT_FALSE(instance.plugin()->activate(instance.plugin(), 48000.0, 1, 512));
+}
+
+// A block that carries two values for one control (mix 0 at its first frame, 100 later):
+// the first is in force for the block, the last from the next block on, exactly as the VST3
+// binding does with its queues and as the offline host does when told so between blocks.
+TEST(ClapBlockValues, TwoValuesForOneControlApplyTheFirstForTheBlockAndTheLastAfterIt)
+{
+    TestHost host;
+    PluginInstance instance(host);
+    ASSERT_TRUE(instance.activate(48000.0));
+    OfflineHost offline(48000.0, 4096);
+    offline.activate();
+    const Planar& input = beat();
+    const size_t frames = 24 * 512;
+    Planar clap{std::vector<float>(frames), std::vector<float>(frames)};
+    Planar expected = clap;
+    InputEvents events;
+    events.addValue(kParamMix, 0, 0.0);
+    events.addValue(kParamMix, 300, 100.0);
+    for (size_t start = 0; start < frames; start += 512)
+    {
+        const float* ins[2] = {input.left.data() + start, input.right.data() + start};
+        float* clapOuts[2] = {clap.left.data() + start, clap.right.data() + start};
+        float* offlineOuts[2] = {expected.left.data() + start, expected.right.data() + start};
+        const bool first = start == 0;
+        ASSERT_EQ(instance.process(ins, clapOuts, 512, first ? &events : nullptr), CLAP_PROCESS_CONTINUE);
+        if (first)
+            offline.setParameter(kParamMix, 0.0f);
+        offline.run(ins, offlineOuts, 512);
+        if (first)
+        {
+            offline.setParameter(kParamMix, 100.0f);
+            EXPECT_EQ(instance.value(kParamMix), 100.0);
+        }
+    }
+    EXPECT_TRUE(sameSamples(clap, expected));
+    // The dip towards the dry signal is there: the defaults sound otherwise.
+    Planar defaults = renderOffline(48000.0, {}, When::kBeforeActivation);
+    defaults.left.resize(frames);
+    defaults.right.resize(frames);
+    EXPECT_FALSE(sameSamples(clap, defaults));
 }
 
 TEST(ClapActivation, InPlaceBuffersGiveTheSameOutput)
