@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -117,6 +118,11 @@ TEST(ClapThreads, ActivatingAndDeactivatingWhileBlocksRunIsSafe)
         if (round % 3 == 0)
             std::this_thread::yield();
         refused += !plugin->activate(plugin, rates[round % 5], 1, 128);
+        // Let a block or two sound, so that the next deactivation meets one under way.
+        const int target = sounding.load() + 2;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (sounding.load() < target && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
     }
     stop.store(true);
     audio.join();
