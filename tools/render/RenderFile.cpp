@@ -59,6 +59,7 @@ void setUpHost(OfflineHost& host, const RenderRequest& request, const PresetSett
 FileOutcome failure(std::string message)
 {
     FileOutcome outcome;
+    outcome.kind = FileOutcome::Kind::Failed;
     outcome.exitCode = kExitFailure;
     outcome.error = std::move(message);
     return outcome;

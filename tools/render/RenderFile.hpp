@@ -31,8 +31,12 @@ struct FileJob
 
 struct FileOutcome
 {
+    // What became of the file: a batch counts each kind in its summary.
+    enum class Kind { Rendered, Failed, Skipped };
+
+    Kind kind = Kind::Rendered;
     int exitCode = kExitSuccess;
-    std::string error;        // for a failure: one line naming the file and why
+    std::string error;        // for a failure or a skip: one line naming the file and why
     RenderReport report;
     int format = 0;           // as read back
     int sampleRate = 0;
