@@ -77,10 +77,17 @@ float follow(const float value, const float target, const float kAttack, const f
     return value + kRelease * (target - value);
 }
 
+// A step that rounds away to nothing short of the target lands on the target.
 void smoothParams(EngineParams& smoothed, const EngineParams& target, const float k) noexcept
 {
     for (const auto field : kEngineParamFields)
-        smoothed.*field = smoothed.*field + k * (target.*field - smoothed.*field);
+    {
+        const float stepped = smoothed.*field + k * (target.*field - smoothed.*field);
+        if (stepped == smoothed.*field && stepped != target.*field)
+            smoothed.*field = target.*field;
+        else
+            smoothed.*field = stepped;
+    }
 }
 
 } // namespace
