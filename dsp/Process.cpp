@@ -56,10 +56,10 @@ float sanitise(const float sample) noexcept
 }
 
 // One step of a value gliding towards its target. Close to the target a step can round
-// away to nothing and leave the value a little short of it for ever (bypass 1 - 3.6e-5 at
-// 48 kHz, mix 99.996): a step that no longer moves the value lands on the target instead.
-// A step that reaches the target's value by itself is left as it is, so every glide that
-// ends on its own, and every value that holds still, keeps its bits.
+// away to nothing and leave the value a little short of it for ever (at 48 kHz a bypass
+// 3.6e-5 short of 1, a mix of 99.995): a step that no longer moves the value lands on the
+// target instead. A step that reaches the target's value by itself is left as it is, so
+// every glide that ends on its own, and every value that holds still, keeps its bits.
 float glideStep(const float value, const float target, const float k) noexcept
 {
     const float next = value + k * (target - value);
