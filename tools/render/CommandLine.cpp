@@ -289,6 +289,8 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
             request.floatOutput = true;
         else if (arg == "--glide")
             request.glide = true;
+        else if (arg == "--no-overwrite")
+            request.noOverwrite = true;
         else if (matchesOption(arg, "--demo"))
         {
             if (!takeValue(argc, argv, i, "--demo", value, error))

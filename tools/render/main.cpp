@@ -8,6 +8,7 @@
 #include "tools/render/PresetSettings.hpp"
 #include "tools/render/ProgressBar.hpp"
 #include "tools/render/RenderFile.hpp"
+#include "tools/render/RunClashes.hpp"
 
 #include <cstdio>
 #include <memory>
@@ -86,7 +87,9 @@ int main(const int argc, const char* const* argv)
     const FileJob job{request.demo ? std::string() : request.inputPath, request.outputPath};
     if (!batch)
     {
-        const std::string problem = checkNames(request, job);
+        std::string problem = checkNames(request, job);
+        if (problem.empty())
+            problem = findClash({job}, request.presetPath);
         if (!problem.empty())
             return fail(kExitUsage, problem);
     }
@@ -104,6 +107,13 @@ int main(const int argc, const char* const* argv)
     const FileOutcome outcome = renderFile(request, presetInUse, job, progress);
     if (outcome.exitCode != kExitSuccess)
         return fail(outcome.exitCode, outcome.error);
+    if (outcome.skipped)
+    {
+        std::printf("hestran-render: %s\n", describeSkip(job).c_str());
+        return kExitSuccess;
+    }
     printReport(job, outcome);
+    if (outcome.replacedExisting)
+        std::printf("hestran-render: %s\n", describeReplaced(job).c_str());
     return kExitSuccess;
 }
