@@ -19,6 +19,7 @@
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -195,6 +196,32 @@ int waitForRender(const int processId, const std::chrono::seconds limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::map<std::string, std::string> snapshotTree(const std::string& folder)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    {
+        const std::string path = entry.path().string();
+        const std::string name = path.substr(folder.size() + 1);
+        struct stat status = {};
+        if (::lstat(path.c_str(), &status) != 0)
+            tree[name] = "gone";
+        else if (S_ISREG(status.st_mode))
+            tree[name] = "file " + readBytes(path);
+        else if (S_ISLNK(status.st_mode))
+            tree[name] = "link to " + std::filesystem::read_symlink(path).string();
+        else if (S_ISDIR(status.st_mode))
+            tree[name] = "folder";
+        else if (S_ISFIFO(status.st_mode))
+            tree[name] = "fifo";
+        else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+            tree[name] = "device " + std::to_string(status.st_rdev);
+        else
+            tree[name] = "other";
+    }
+    return tree;
 }
 
 namespace {

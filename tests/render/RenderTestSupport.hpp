@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -48,6 +49,11 @@ Sound readSound(const std::string& path);
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
+
+// Everything under a folder, links not followed: each path (relative to the folder) with
+// what is there ("file " and its bytes, "link to " and its text, "folder", "fifo"...), to
+// show that a refused run changed nothing.
+std::map<std::string, std::string> snapshotTree(const std::string& folder);
 
 struct RunResult
 {
