@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <chrono>
 #include <csignal>
@@ -198,6 +199,12 @@ int waitForRender(const int processId, const std::chrono::seconds limit)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+namespace {
+
+constexpr size_t kShownFileBytes = 200;
+
+} // namespace
+
 std::map<std::string, std::string> snapshotTree(const std::string& folder)
 {
     std::map<std::string, std::string> tree;
@@ -209,7 +216,15 @@ std::map<std::string, std::string> snapshotTree(const std::string& folder)
         if (::lstat(path.c_str(), &status) != 0)
             tree[name] = "gone";
         else if (S_ISREG(status.st_mode))
-            tree[name] = "file " + readBytes(path);
+        {
+            // Short files as they are, for a readable failure; long ones by size and hash,
+            // which a failure's diff prints at once.
+            const std::string bytes = readBytes(path);
+            tree[name] = bytes.size() <= kShownFileBytes
+                             ? "file " + bytes
+                             : "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+                                   std::to_string(std::hash<std::string>{}(bytes));
+        }
         else if (S_ISLNK(status.st_mode))
             tree[name] = "link to " + std::filesystem::read_symlink(path).string();
         else if (S_ISDIR(status.st_mode))

@@ -51,8 +51,8 @@ void writeBytes(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 
 // Everything under a folder, links not followed: each path (relative to the folder) with
-// what is there ("file " and its bytes, "link to " and its text, "folder", "fifo"...), to
-// show that a refused run changed nothing.
+// what is there ("file " and its bytes, or a long file's size and hash, "link to " and its
+// text, "folder", "fifo"...), to show that a refused run changed nothing.
 std::map<std::string, std::string> snapshotTree(const std::string& folder);
 
 struct RunResult
