@@ -177,7 +177,7 @@ TEST(RenderCommandLine, HelpAndVersion)
     const RunResult help = runRender({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* mention : {"--program N|NAME", "1  01 - Instrumental equilibrada",
-                                "5  05 - Referencia original (bypassed)", "--preset FILE", "--out-dir DIR", "--jobs N", "--set SYMBOL=VALUE", "--block FRAMES", "--float",
+                                "5  05 - Referencia original (bypassed)", "--preset FILE", "--out-dir DIR", "--no-overwrite", "--jobs N", "--set SYMBOL=VALUE", "--block FRAMES", "--float",
                                 "--demo OUT", "clamped", "Exit status"})
         EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
 
