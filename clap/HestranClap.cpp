@@ -86,6 +86,9 @@ bool HestranClap::init() noexcept
     fHostGui = hostExtension<clap_host_gui_t>(fHost, CLAP_EXT_GUI);
     fHostTimers = hostExtension<clap_host_timer_support_t>(fHost, CLAP_EXT_TIMER_SUPPORT);
     fHostState = hostExtension<clap_host_state_t>(fHost, CLAP_EXT_STATE);
+    fHostPresetLoad = hostExtension<hestran_clap_host_preset_load_t>(fHost, kClapExtPresetLoad);
+    if (fHostPresetLoad == nullptr)
+        fHostPresetLoad = hostExtension<hestran_clap_host_preset_load_t>(fHost, kClapExtPresetLoadDraft);
     fProcessor = std::make_unique<kit::ProcessorHost>();
     fEditorWindow = std::make_unique<EditorWindow>(*this);
     return true;

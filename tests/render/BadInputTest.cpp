@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ProgramMinusOne", {"IN", "OUT", "--program", "-1"}, 2, "there is no program -1"},
         BadCase{"ProgramFraction", {"IN", "OUT", "--program", "1.5"}, 2, "no program has that name; the programs are 1"},
         BadCase{"ProgramUnknownName", {"IN", "OUT", "--program=Trap"}, 2, "no program has that name"},
-        BadCase{"ProgramAmbiguousName", {"IN", "OUT", "--program=b"}, 2, "more than one program starts so"},
+        BadCase{"ProgramAmbiguousName", {"IN", "OUT", "--program=b"}, 2, "more than one program has that in its name (\"03 - Bateria con pegada\" and \"04 - Beat ya procesado\"); the programs are 1"},
         BadCase{"ProgramAndPreset", {"IN", "OUT", "--program", "1", "--preset", "any.vstpreset"}, 2,
                 "--program and --preset both choose the starting settings"},
         BadCase{"JobsWithoutBatch", {"IN", "OUT", "--jobs", "2"}, 2, "--jobs is for a batch: give --out-dir DIR"},

@@ -45,9 +45,11 @@ TEST_F(ExistingOutput, IsSkippedWithNoOverwriteAndOnlyTheMissingAreRendered)
     EXPECT_EQ(readBytes(fFolder.path("out/b.wav")), kOldOutputBytes);
     EXPECT_EQ(readSound(fFolder.path("out/a.wav")).info.frames, 800);
     EXPECT_EQ(readSound(fFolder.path("out/c.wav")).info.frames, 800);
-    EXPECT_NE(run.out.find("skipped " + fFolder.path("in/b.wav") + ": " + fFolder.path("out/b.wav") + " already exists"),
+    EXPECT_NE(run.out.find(fFolder.path("in/b.wav") + " -> " + fFolder.path("out/b.wav") + " skipped: " +
+                           fFolder.path("out/b.wav") + " already exists"),
               std::string::npos)
         << run.out;
+    EXPECT_NE(run.out.find("2 of 3 files rendered, 0 failed, 1 skipped"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("replaced"), std::string::npos) << run.out;
 
     // The same run again renders nothing.
@@ -55,8 +57,10 @@ TEST_F(ExistingOutput, IsSkippedWithNoOverwriteAndOnlyTheMissingAreRendered)
     const RunResult again = runRender(batch({"--no-overwrite"}));
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(readBytes(fFolder.path("out/a.wav")), rendered);
-    EXPECT_NE(again.out.find("skipped " + fFolder.path("in/a.wav")), std::string::npos) << again.out;
-    EXPECT_EQ(again.out.find(" -> "), std::string::npos) << "no file was rendered: " << again.out;
+    EXPECT_NE(again.out.find(fFolder.path("in/a.wav") + " -> " + fFolder.path("out/a.wav") + " skipped"),
+              std::string::npos)
+        << again.out;
+    EXPECT_NE(again.out.find("0 of 3 files rendered, 0 failed, 3 skipped"), std::string::npos) << again.out;
 }
 
 TEST_F(ExistingOutput, IsSkippedWithNoOverwriteInASingleRender)
@@ -64,8 +68,8 @@ TEST_F(ExistingOutput, IsSkippedWithNoOverwriteInASingleRender)
     writeBytes(fFolder.path("out/a.wav"), kOldOutputBytes);
     const RunResult run = runRender({fFolder.path("in/a.wav"), fFolder.path("out/a.wav"), "--no-overwrite"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "hestran-render: skipped " + fFolder.path("in/a.wav") + ": " + fFolder.path("out/a.wav") +
-                           " already exists\n");
+    EXPECT_EQ(run.out, "hestran-render: " + fFolder.path("in/a.wav") + " -> " + fFolder.path("out/a.wav") +
+                           " skipped: " + fFolder.path("out/a.wav") + " already exists\n");
     EXPECT_EQ(readBytes(fFolder.path("out/a.wav")), kOldOutputBytes);
 }
 

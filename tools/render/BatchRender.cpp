@@ -2,14 +2,18 @@
 
 #include "tools/render/Interruption.hpp"
 #include "tools/render/OutputFolder.hpp"
+#include "tools/render/ProcessorCores.hpp"
 #include "tools/render/RenderFile.hpp"
+#include "tools/render/ReportText.hpp"
 #include "tools/render/RunClashes.hpp"
+#include "tools/render/SettingsText.hpp"
 #include "tools/render/SoundFile.hpp"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -104,17 +108,6 @@ private:
     uint64_t fPassed = 0;
 };
 
-std::string reportLine(const FileJob& job, const FileOutcome& outcome)
-{
-    char numbers[200];
-    std::snprintf(numbers, sizeof(numbers),
-                  ": input peak %.2f dBFS, output peak %.2f dBFS, peak control %.2f dB, low-end control %.2f dB",
-                  static_cast<double>(outcome.report.inputPeakDb), static_cast<double>(outcome.report.outputPeakDb),
-                  static_cast<double>(outcome.report.peakReductionDb),
-                  static_cast<double>(outcome.report.lowReductionDb));
-    return "hestran-render: " + describeRender(job, outcome) + numbers + "\n";
-}
-
 // The frames and seconds a file's header promises; nothing for a file that does not open
 // (its render will say why).
 std::pair<uint64_t, double> lengthOf(const std::string& path)
@@ -131,6 +124,7 @@ std::pair<uint64_t, double> lengthOf(const std::string& path)
 
 int renderBatch(const RenderRequest& request, const PresetSettings* const preset)
 {
+    const auto started = std::chrono::steady_clock::now();
     bool createFolder = false;
     const std::string folderProblem = checkOutputFolder(request.outDir, createFolder);
     if (!folderProblem.empty())
@@ -183,31 +177,41 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
         totalSeconds += seconds;
     }
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>(jobs.size(), request.jobs != 0 ? request.jobs : std::min(cores, kMostJobs));
+    const unsigned cores = std::min(usableCores(), kMostJobs);
+    const size_t workers = std::min<size_t>(jobs.size(), request.jobs != 0 ? request.jobs : cores);
     setInterruptedText("hestran-render: interrupted; the files still in progress were not written\n");
 
+    std::printf("hestran-render: %s; %zu %s, %zu at a time\n", describeSettings(request, preset).c_str(), jobs.size(),
+                jobs.size() == 1 ? "file" : "files", workers);
+    std::fflush(stdout);
+
     BatchProgress progress(totalFrames, totalSeconds);
+    std::mutex tallyLock;
+    BatchTally tally;
     std::atomic<size_t> next{0};
-    std::atomic<size_t> failed{0};
     auto work = [&]() {
         for (size_t index = next++; index < jobs.size(); index = next++)
         {
             FileShare share(progress);
             const FileOutcome outcome = renderFile(request, preset, jobs[index], share);
             share.settle(lengths[index]);
-            if (outcome.skipped)
-                progress.print(stdout, "hestran-render: " + describeSkip(jobs[index]) + "\n");
-            else if (outcome.exitCode == kExitSuccess)
+            const bool failed = outcome.kind == FileOutcome::Kind::Failed;
+            progress.print(failed ? stderr : stdout, batchLine(jobs[index], outcome));
+            if (outcome.replacedExisting)
+                progress.print(stdout, "hestran-render: " + describeReplaced(jobs[index]) + "\n");
+            const std::lock_guard<std::mutex> lock(tallyLock);
+            switch (outcome.kind)
             {
-                progress.print(stdout, reportLine(jobs[index], outcome));
-                if (outcome.replacedExisting)
-                    progress.print(stdout, "hestran-render: " + describeReplaced(jobs[index]) + "\n");
-            }
-            else
-            {
-                ++failed;
-                progress.print(stderr, "hestran-render: " + outcome.error + "\n");
+            case FileOutcome::Kind::Rendered:
+                ++tally.rendered;
+                tally.audioSeconds += static_cast<double>(outcome.report.frames) / outcome.sampleRate;
+                break;
+            case FileOutcome::Kind::Failed:
+                ++tally.failed;
+                break;
+            case FileOutcome::Kind::Skipped:
+                ++tally.skipped;
+                break;
             }
         }
     };
@@ -219,13 +223,10 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
         thread.join();
     progress.finish();
 
-    if (failed > 0)
-    {
-        std::fprintf(stderr, "hestran-render: %zu of %zu files failed; the others were rendered\n",
-                     failed.load(), jobs.size());
-        return kExitFailure;
-    }
-    return kExitSuccess;
+    tally.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The summary goes with the failures when there are any: it says why the status is 1.
+    std::fputs(batchSummary(tally).c_str(), tally.failed > 0 ? stderr : stdout);
+    return tally.failed > 0 ? kExitFailure : kExitSuccess;
 }
 
 } // namespace quorvel::render

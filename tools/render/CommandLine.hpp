@@ -47,6 +47,9 @@ struct CommandLine
     Action action = Action::Fail;
     RenderRequest request;
     std::string error;  // for Fail: one line that says what is wrong
+    // For Render: what became of values the command line gave, one line each ("mix=150 is
+    // above 100 %; using 100 %"), for the user to read before the render starts.
+    std::vector<std::string> notices;
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);

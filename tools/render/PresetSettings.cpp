@@ -73,7 +73,7 @@ bool loadPreset(const std::string& path, PresetSettings& preset, std::string& er
     ByteStream stream(result.componentState);
     CheckingReceiver checking;
     uint32_t program = 0;
-    if (!readStateBlock(stream, checking, program).ok())
+    if (!readStateBlock(stream, checking, program, &preset.found).ok())
     {
         error = path + " is damaged: the plug-in state inside it cannot be read";
         return false;

@@ -52,6 +52,7 @@ void setUpHost(OfflineHost& host, const RenderRequest& request, const PresetSett
 FileOutcome failure(std::string message)
 {
     FileOutcome outcome;
+    outcome.kind = FileOutcome::Kind::Failed;
     outcome.exitCode = kExitFailure;
     outcome.error = std::move(message);
     return outcome;
@@ -92,7 +93,8 @@ FileOutcome renderFile(const RenderRequest& request, const PresetSettings* prese
     if (request.noOverwrite && landing.exists)
     {
         FileOutcome skipped;
-        skipped.skipped = true;
+        skipped.kind = FileOutcome::Kind::Skipped;
+        skipped.error = job.outputPath + " already exists";
         return skipped;
     }
     const std::string problem = replaceProblem(job.outputPath, landing);
@@ -185,12 +187,6 @@ std::string describeRender(const FileJob& job, const FileOutcome& outcome)
                   outcome.sampleRate, outcome.channels == 1 ? "mono" : "stereo",
                   static_cast<double>(outcome.report.frames) / outcome.sampleRate);
     return source + " -> " + job.outputPath + details;
-}
-
-std::string describeSkip(const FileJob& job)
-{
-    const std::string source = job.inputPath.empty() ? std::string("the demo beat") : job.inputPath;
-    return "skipped " + source + ": " + job.outputPath + " already exists";
 }
 
 std::string describeReplaced(const FileJob& job)

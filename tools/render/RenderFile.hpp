@@ -31,11 +31,12 @@ struct FileJob
 
 struct FileOutcome
 {
+    // What became of the file: a batch counts each kind in its summary.
+    enum class Kind { Rendered, Failed, Skipped };
+
+    Kind kind = Kind::Rendered;
     int exitCode = kExitSuccess;
-    std::string error;        // for a failure: one line naming the file and why
-    // With --no-overwrite, the output was there already: nothing was read or written, the
-    // exit code stays 0 and no report follows (a batch counts these apart).
-    bool skipped = false;
+    std::string error;        // for a failure or a skip: one line naming the file and why
     bool replacedExisting = false;  // a file was at the output and the render replaced it
     RenderReport report;
     int format = 0;           // as read back
@@ -55,9 +56,7 @@ FileOutcome renderFile(const RenderRequest& request, const PresetSettings* prese
 // "IN -> OUT (WAV 16-bit, 48000 Hz, stereo, 3.00 s)".
 std::string describeRender(const FileJob& job, const FileOutcome& outcome);
 
-// "skipped IN: OUT already exists" for a skipped file; "replaced the file that was at OUT"
-// after a render over an existing file.
-std::string describeSkip(const FileJob& job);
+// "replaced the file that was at OUT", after a render over an existing file.
 std::string describeReplaced(const FileJob& job);
 
 } // namespace quorvel::render
