@@ -12,16 +12,6 @@ namespace quorvel::render {
 
 namespace {
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 std::string nameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');

@@ -26,16 +26,6 @@ constexpr int kTemporarySuffixLength = 8;  // ".partial"
 // second try is already rare.
 constexpr int kMostNamesTried = 100;
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -127,6 +117,16 @@ bool linkUnderTemporaryName(char* const path, const unsigned capacity, void* con
 }
 
 } // namespace
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
 
 bool followLinks(const std::string& path, std::string& target, std::string& error)
 {

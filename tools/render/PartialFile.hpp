@@ -89,4 +89,7 @@ private:
 // error for a loop or a link that cannot be read.
 bool followLinks(const std::string& path, std::string& target, std::string& error);
 
+// The folder part of a path: "." for a bare name, "/" for a file in the root.
+std::string folderOf(const std::string& path);
+
 } // namespace quorvel::render
