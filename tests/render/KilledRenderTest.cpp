@@ -48,7 +48,7 @@ TEST_P(RenderKilled, LeavesNothingBehind)
     ASSERT_EQ(::mkdir(folder.path("out").c_str(), 0755), 0);
     // Long enough, in small blocks, to be killed long before its end.
     const int rate = 8000;
-    const std::vector<float> signal = makeTestSignal(300 * rate, 1, rate);
+    const std::vector<float> signal = makeTestSignal(600 * rate, 1, rate);
     for (const char* name : {"in/one.wav", "in/two.wav"})
         writeSound(folder.path(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 1, signal);
     writeBytes(folder.path("out/one.wav"), kOldOutputBytes);
