@@ -47,7 +47,7 @@ bool paramValue(const clap_plugin_t* plugin, clap_id id, double* value)
 {
     if (value == nullptr || !isParameterId(id))
         return false;
-    *value = self(plugin)->processor().getParameterValue(id);
+    *value = plainToHostValue(id, self(plugin)->processor().getParameterValue(id));
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "clap/EditorEvents.hpp"
 #include "kit/EditorLink.hpp"
+#include "kit/ProcessingGate.hpp"
 #include "kit/ProcessorHost.hpp"
 #include "ui/ViewSize.hpp"
 
@@ -77,6 +78,8 @@ public:
 private:
     void applyInputEvents(const clap_input_events_t* in, bool lastValues) noexcept;
     void applyHostValue(uint32_t index, double value) noexcept;
+    void runBlock(const clap_process_t& process) noexcept;
+    void passBlockThrough(const clap_process_t& process) noexcept;
     void reportMeters(const clap_output_events_t* out) noexcept;
     void sendEditorEvents(const clap_output_events_t* out) noexcept;
     void forgetReportedMeters() noexcept;
@@ -91,7 +94,9 @@ private:
     const hestran_clap_host_preset_load_t* fHostPresetLoad = nullptr;
 
     std::unique_ptr<kit::ProcessorHost> fProcessor;
-    bool fActive = false;
+    // activate and deactivate against process and reset, whatever threads they come on.
+    kit::ProcessingGate fGate;
+    std::atomic<bool> fActive{false};
     // Changed by reading a saved state and by loading a factory program, as in the VST3
     // audio component, so that both formats write the same block for the same settings.
     std::atomic<uint32_t> fCurrentProgram{0};

@@ -208,6 +208,30 @@ private:
     clap_istream_t fStream{this, read};
 };
 
+// A stream that never ends: after an optional opening it repeats a pattern, filling every
+// read. A plug-in that never stops reading still ends the test: the stream fails (-1) after
+// far more bytes than any reader may take.
+class EndlessInput
+{
+public:
+    static constexpr uint64_t kGivesUpAfter = uint64_t{64} << 20;
+
+    explicit EndlessInput(std::string pattern, std::string opening = {})
+        : fOpening(std::move(opening)), fPattern(std::move(pattern))
+    {
+    }
+    const clap_istream_t* stream() const noexcept { return &fStream; }
+    uint64_t delivered() const noexcept { return fDelivered; }
+
+private:
+    static int64_t read(const clap_istream_t* stream, void* buffer, uint64_t size);
+
+    std::string fOpening;
+    std::string fPattern;
+    uint64_t fDelivered = 0;
+    clap_istream_t fStream{this, read};
+};
+
 // One plug-in instance of the built module, created and initialised for a host.
 class PluginInstance
 {

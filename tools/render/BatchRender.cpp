@@ -1,9 +1,11 @@
 #include "tools/render/BatchRender.hpp"
 
 #include "tools/render/Interruption.hpp"
+#include "tools/render/OutputFolder.hpp"
 #include "tools/render/ProcessorCores.hpp"
 #include "tools/render/RenderFile.hpp"
 #include "tools/render/ReportText.hpp"
+#include "tools/render/RunClashes.hpp"
 #include "tools/render/SettingsText.hpp"
 #include "tools/render/SoundFile.hpp"
 
@@ -11,10 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -29,6 +29,13 @@ std::string nameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether a file is where the output's links lead, as its render will find it.
+bool fileExists(const std::string& path)
+{
+    struct stat status = {};
+    return ::stat(path.c_str(), &status) == 0;
 }
 
 int usageError(const std::string& message)
@@ -106,10 +113,8 @@ private:
 std::pair<uint64_t, double> lengthOf(const std::string& path)
 {
     SF_INFO info = {};
-    SNDFILE* const file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
+    if (!openQuietly(path, info))
         return {0, 0.0};
-    sf_close(file);
     if (info.frames <= 0 || info.samplerate <= 0)
         return {0, 0.0};
     return {static_cast<uint64_t>(info.frames), static_cast<double>(info.frames) / info.samplerate};
@@ -120,11 +125,10 @@ std::pair<uint64_t, double> lengthOf(const std::string& path)
 int renderBatch(const RenderRequest& request, const PresetSettings* const preset)
 {
     const auto started = std::chrono::steady_clock::now();
-    struct stat folder = {};
-    if (::stat(request.outDir.c_str(), &folder) != 0)
-        return usageError("the output folder " + request.outDir + " cannot be used: " + std::strerror(errno));
-    if (!S_ISDIR(folder.st_mode))
-        return usageError("the output folder " + request.outDir + " is not a folder");
+    bool createFolder = false;
+    const std::string folderProblem = checkOutputFolder(request.outDir, createFolder);
+    if (!folderProblem.empty())
+        return usageError(folderProblem);
 
     std::vector<FileJob> jobs;
     std::map<std::string, std::string> firstWithName;
@@ -142,13 +146,32 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
             return usageError(problem);
         jobs.push_back(std::move(job));
     }
+    const std::string clash = findClash(jobs, request.presetPath);
+    if (!clash.empty())
+        return usageError(clash);
+
+    // Only now that the whole batch passed its checks.
+    if (createFolder)
+    {
+        std::string error;
+        if (!createOutputFolder(request.outDir, error))
+        {
+            std::fprintf(stderr, "hestran-render: %s\n", error.c_str());
+            return kExitFailure;
+        }
+        std::printf("hestran-render: created the output folder %s\n", request.outDir.c_str());
+        std::fflush(stdout);
+    }
 
     uint64_t totalFrames = 0;
     double totalSeconds = 0.0;
     std::vector<uint64_t> lengths;
     for (const FileJob& job : jobs)
     {
-        const auto [frames, seconds] = lengthOf(job.inputPath);
+        // A file that --no-overwrite will skip adds nothing to the bar.
+        const auto [frames, seconds] = request.noOverwrite && fileExists(job.outputPath)
+                                           ? std::pair<uint64_t, double>{0, 0.0}
+                                           : lengthOf(job.inputPath);
         lengths.push_back(frames);
         totalFrames += frames;
         totalSeconds += seconds;
@@ -174,6 +197,8 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
             share.settle(lengths[index]);
             const bool failed = outcome.kind == FileOutcome::Kind::Failed;
             progress.print(failed ? stderr : stdout, batchLine(jobs[index], outcome));
+            if (outcome.replacedExisting)
+                progress.print(stdout, "hestran-render: " + describeReplaced(jobs[index]) + "\n");
             const std::lock_guard<std::mutex> lock(tallyLock);
             switch (outcome.kind)
             {

@@ -44,10 +44,14 @@ constexpr const char* kUsageEnd =
     "                         note says so.\n"
     "  --out-dir DIR          render every IN into DIR under its own name, each file\n"
     "                         with its own plug-in instance; a file that fails is\n"
-    "                         reported and the others go on\n"
+    "                         reported and the others go on. DIR is made when its\n"
+    "                         parent folder exists\n"
     "  --jobs N               files rendered at a time with --out-dir, 1 to 64\n"
     "                         (default: one per processor core this process may use,\n"
     "                         within its CPU affinity and its container's CPU limit)\n"
+    "  --no-overwrite         leave an output that exists already alone and report it\n"
+    "                         as skipped, so a batch run again renders only what is\n"
+    "                         missing (without it, a line says what was replaced)\n"
     "  --block FRAMES         frames per processing block, 1 to 65536 (default 512)\n"
     "  --float                write 32-bit float WAV (OUT must end in .wav)\n"
     "  --glide                apply the program and settings after processing has\n"
@@ -60,8 +64,12 @@ constexpr const char* kUsageEnd =
     "processing starts (unless --glide), so the file begins with them in force; a line\n"
     "before the render names the program or preset and the values --set changed. The\n"
     "output is written beside OUT (beside the file it points to, when OUT is a symbolic\n"
-    "link), read back, and renamed into place only when complete; OUT may not be the\n"
-    "input file. At the end a report gives the input's and the output's sample peak (dBFS),\n"
+    "link), read back, and given its name only when complete; where the file system\n"
+    "allows it (ext4, xfs, btrfs, tmpfs) it has no name at all until then, so even a\n"
+    "killed render leaves nothing behind. No output may be, or link to, an input, the\n"
+    "preset or another output of the run. Only a regular file the user may write is\n"
+    "replaced, and only regular files are read: a FIFO, device, socket or folder is\n"
+    "refused. At the end a report gives the input's and the output's sample peak (dBFS),\n"
     "how many input samples were not finite (processed as silence), and the largest\n"
     "peak-control and low-end reduction (dB); a bypassed render (program 5, bypass=1 or\n"
     "mix=0) is reported as the dry input. A batch reports each file as it ends, a failed\n"
@@ -252,6 +260,8 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
             request.floatOutput = true;
         else if (arg == "--glide")
             request.glide = true;
+        else if (arg == "--no-overwrite")
+            request.noOverwrite = true;
         else if (matchesOption(arg, "--demo"))
         {
             if (!takeValue(argc, argv, i, "--demo", value, error))

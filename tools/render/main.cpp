@@ -9,6 +9,7 @@
 #include "tools/render/ProgressBar.hpp"
 #include "tools/render/RenderFile.hpp"
 #include "tools/render/ReportText.hpp"
+#include "tools/render/RunClashes.hpp"
 #include "tools/render/SettingsText.hpp"
 
 #include <cstdio>
@@ -90,7 +91,9 @@ int main(const int argc, const char* const* argv)
     const FileJob job{request.demo ? std::string() : request.inputPath, request.outputPath};
     if (!batch)
     {
-        const std::string problem = checkNames(request, job);
+        std::string problem = checkNames(request, job);
+        if (problem.empty())
+            problem = findClash({job}, request.presetPath);
         if (!problem.empty())
             return fail(kExitUsage, problem);
     }
@@ -112,6 +115,13 @@ int main(const int argc, const char* const* argv)
     const FileOutcome outcome = renderFile(request, presetInUse, job, progress);
     if (outcome.exitCode != kExitSuccess)
         return fail(outcome.exitCode, outcome.error);
+    if (outcome.kind == FileOutcome::Kind::Skipped)
+    {
+        std::fputs(batchLine(job, outcome).c_str(), stdout);
+        return kExitSuccess;
+    }
     std::fputs(reportLines(job, outcome).c_str(), stdout);
+    if (outcome.replacedExisting)
+        std::printf("hestran-render: %s\n", describeReplaced(job).c_str());
     return kExitSuccess;
 }
