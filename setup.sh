@@ -139,7 +139,7 @@ check_outputs_writable() {
     local path
     for path in "$@"; do
         if [ -e "$path" ] && [ ! -w "$path" ]; then
-            fail "$path belongs to $(stat -c %U "$path"), so you cannot write to it (an earlier run as root left it); run 'sudo ./setup.sh $job' once, which gives it back to you, or remove it"
+            fail "$path belongs to $(stat -c %U "$path"), so you cannot write to it (an earlier run as root left it); run 'sudo ./setup.sh $job' once, which gives it back to you (or remove it with sudo rm -rf)"
         fi
     done
 }
