@@ -92,15 +92,21 @@ install_packages() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+        fail "these Debian packages are missing and there is no sudo to install them: ${missing[*]}; install them as root (apt-get install ${missing[*]}), then run this again"
+    fi
     say "installing: ${missing[*]}"
     [ "$(id -u)" -eq 0 ] || echo "  (sudo asks for your password to install these Debian packages)"
-    export DEBIAN_FRONTEND=noninteractive
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 ensure_german_locale() {
     locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+        echo "note: the de_DE.UTF-8 locale is missing and there is no sudo to generate it: the number-format tests will skip"
+        return 0
+    fi
     say "generating the de_DE.UTF-8 locale for the number-format tests"
     as_root sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
     as_root grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen \
