@@ -114,14 +114,14 @@ ensure_german_locale() {
     as_root locale-gen >/dev/null
 }
 
-# What each job writes in the source tree.
-outputs_of_job() {
+# What each job writes in the source tree, into the array job_outputs.
+set_job_outputs() {
     case "$1" in
-        install) echo "$build_dir" "$demo_beat" ;;
-        build) echo "$build_dir" ;;
-        test) echo "$build_dir" "$tsan_dir" "$sanitize_dir" "$windows_dir" ;;
-        windows) echo "$windows_dir" ;;
-        *) ;;
+        install) job_outputs=("$build_dir" "$demo_beat") ;;
+        build) job_outputs=("$build_dir") ;;
+        test) job_outputs=("$build_dir" "$tsan_dir" "$sanitize_dir" "$windows_dir") ;;
+        windows) job_outputs=("$windows_dir") ;;
+        *) job_outputs=() ;;
     esac
 }
 
@@ -365,8 +365,9 @@ main() {
             exit 2
             ;;
     esac
-    local packages
+    local packages job_outputs
     read -r -a packages <<< "$(packages_for_job "$job")"
+    set_job_outputs "$job"
     case "$(setup_mode "$(id -u)" "${SUDO_USER:-}")" in
         sudo)
             # Packages as root; the rest again as the user who called sudo, so that the build
@@ -377,8 +378,7 @@ main() {
             local user_home
             user_home=$(getent passwd "$SUDO_USER" | cut -d: -f6)
             [ -n "$user_home" ] || fail "cannot find the home folder of $SUDO_USER"
-            # shellcheck disable=SC2046
-            hand_back_to_user "$SUDO_USER" $(outputs_of_job "$job")
+            hand_back_to_user "$SUDO_USER" "${job_outputs[@]}"
             say "continuing as $SUDO_USER"
             exec runuser -u "$SUDO_USER" -- env HOME="$user_home" USER="$SUDO_USER" LOGNAME="$SUDO_USER" \
                 HESTRAN_SETUP_PACKAGES_READY=1 bash "$here/$(basename "${BASH_SOURCE[0]}")" "$job"
@@ -389,8 +389,7 @@ main() {
             esac
             ;;
         user)
-            # shellcheck disable=SC2046
-            check_outputs_writable $(outputs_of_job "$job")
+            check_outputs_writable "${job_outputs[@]}"
             ;;
     esac
     if [ -z "${HESTRAN_SETUP_PACKAGES_READY:-}" ]; then

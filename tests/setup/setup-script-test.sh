@@ -34,7 +34,7 @@ stub cmake 'echo "cmake uid=$FAKE_UID home=$HOME $*" >> "$FAKE_LOG"'
 stub chown 'echo "chown $*" >> "$FAKE_LOG"'
 
 # A source tree that holds only the script, and a build of it with every item install copies.
-tree=$work/tree
+tree="$work/my beats/tree"
 bin=$tree/build/bin
 mkdir -p "$bin/QuorvelHestran.vst3/Contents/x86_64-linux" "$bin/QuorvelHestran.lv2" "$bin/presets"
 cp "$setup_script" "$tree/setup.sh"
@@ -44,7 +44,7 @@ printf '#!/bin/sh\n[ "$1" = --demo ] && echo RIFF > "$2"\n' > "$bin/hestran-rend
 printf '#!/bin/sh\necho jack\n' > "$bin/QuorvelHestran"
 chmod +x "$bin/hestran-render" "$bin/QuorvelHestran"
 
-homes=$work/home
+homes="$work/home folders"
 log=$work/log
 output=$work/output
 # $1: user id, $2: SUDO_USER ("" for none), $3: the packages dpkg reports missing, the rest:
