@@ -261,6 +261,7 @@ remove_installed() {
         kind=${line%% *}
         path=${line#* }
         case "$path" in
+            */../*) echo "  left alone (not a plain path in $HOME): $path"; continue ;;
             "$HOME"/*) ;;
             *) echo "  left alone (not in $HOME): $path"; continue ;;
         esac

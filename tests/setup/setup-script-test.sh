@@ -156,6 +156,16 @@ for saved in no yes; do
     fi
 done
 
+# A record that names files outside the home (edited by hand, or damaged) removes none of them.
+rm -rf "$homes"
+run_setup 1000 "" "" install
+touch "$work/outside.wav" "$homes/victim.wav"
+printf 'file %s\nfile %s\n' "$work/outside.wav" "$homes/alice/../victim.wav" \
+    >> "$homes/alice/.local/share/quorvel-hestran/installed.txt"
+run_setup 1000 "" "" uninstall
+check "uninstall removes nothing outside the home its record names" test -f "$work/outside.wav" -a -f "$homes/victim.wav"
+check "uninstall says what it left alone" said "left alone .*victim.wav"
+
 # An install made before install kept a record: the plug-in's known names go all the same.
 rm -rf "$homes"
 mkdir -p "$homes/alice/.vst3/QuorvelHestran.vst3" "$homes/alice/.clap" "$homes/alice/.vst3/presets/Quorvel/Quorvel Hestran"
