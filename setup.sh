@@ -25,21 +25,21 @@ tsan_dir=${TSAN_BUILD_DIR:-$here/build-tsan}
 sanitize_dir=${SANITIZE_BUILD_DIR:-$here/build-sanitize}
 demo_beat=$here/demo-beat.wav
 
-# What the build needs (the kit, JACK, libsndfile, OpenGL and X11 for the editor).
+# What the build needs (the kit, JACK, libsndfile, OpenGL and X11 for the editor), what the
+# tests need (hosts, validators' run-time libraries, an X server with software OpenGL, a
+# German locale for the number-format tests).
 build_packages=(cmake ninja-build g++ pkg-config git dpf-source libjack-jackd2-dev libsndfile1-dev
                 libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libpng-dev)
-# What compiling the tests and benchmarks needs on top of that (GoogleTest, Google
-# Benchmark, XTest for the editor tests' pointer events).
-test_build_packages=(libgtest-dev libbenchmark-dev libxtst-dev)
-# What running them needs: the hosts, the validators' run-time libraries, an X server with
-# software OpenGL, a German locale for the number-format tests, the ALSA headers for the
-# Qtractor test's sequencer stand-in.
-test_run_packages=(lv2file jalv jackd2 lv2-dev sordi locales ardour
-                   libasound2 libfontconfig1 libfreetype6
-                   xvfb xauth libgl1-mesa-dri xdotool x11-utils qtractor libasound2-dev)
+test_packages=(libgtest-dev libbenchmark-dev lv2file jalv jackd2 lv2-dev sordi locales ardour
+               libasound2 libfontconfig1 libfreetype6
+               xvfb xauth libgl1-mesa-dri xdotool libxtst-dev x11-utils qtractor libasound2-dev)
 # The Windows build: Debian's mingw-w64 cross compiler (posix threads), wine to run it, and
 # patch for the kit fix it applies (cmake/kit-patches).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest zip patch)
+# The part of the tests' packages that compiling the tests and benchmarks needs (GoogleTest,
+# Google Benchmark, XTest for the editor tests' pointer events): what build installs, without
+# the hosts that only running the tests needs.
+test_build_packages=(libgtest-dev libbenchmark-dev libxtst-dev)
 
 # Where install puts the two programs, under the names a user types.
 render_program=hestran-render
@@ -68,8 +68,7 @@ packages_for_job() {
     case "$1" in
         install) echo "${build_packages[@]}" ;;
         build) echo "${build_packages[@]}" "${test_build_packages[@]}" ;;
-        test) echo "${build_packages[@]}" "${test_build_packages[@]}" "${test_run_packages[@]}" \
-                   "${windows_packages[@]}" ;;
+        test) echo "${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" ;;
         windows) echo "${build_packages[@]}" "${windows_packages[@]}" ;;
         *) ;;
     esac
