@@ -207,6 +207,18 @@ TEST_F(ClapEditor, HostValuesAndARestoredStateReachTheEditorAtItsTick)
     EXPECT_TRUE(near(pixel(x, y), kKnobTrack));
 }
 
+TEST_F(ClapEditor, AFactoryPresetLoadedByTheHostShowsAtTheTick)
+{
+    open();
+    // Between the defaults' improve of 45 and the second program's 55.
+    const auto [x, y] = onMainRing(0.50f);
+    EXPECT_TRUE(near(pixel(x, y), kKnobTrack));
+    const auto* load = fInstance.extension<hestran_clap_plugin_preset_load_t>(kClapExtPresetLoad);
+    ASSERT_NE(load, nullptr);
+    ASSERT_TRUE(load->from_location(fInstance.plugin(), kClapPresetLocationPlugin, nullptr, "1"));
+    EXPECT_TRUE(near(pixel(x, y), kAccent));
+}
+
 TEST_F(ClapEditor, ResizingKeepsTheProportionAndTheMinimum)
 {
     open();
