@@ -292,6 +292,43 @@ TEST_F(EditorViewLink, HostProgramChangeShowsThatProgramsValues)
     EXPECT_EQ(clickProgramBar(), programEdits(kProgram3Edits));
 }
 
+// What the host hears while an editor opens and ticks. Ardour 7.3 restores a session by
+// choosing the saved program on the controller first, then handing over the state; it takes
+// a later request to read all values again for an edit (the session shows as modified). A
+// program chosen with no restore after it is still followed by that request, at the first
+// tick; nothing else reaches the host.
+TEST_F(EditorViewLink, OpeningAsksTheHostToReadAgainOnlyForAChoiceNoRestoreFollowed)
+{
+    const struct
+    {
+        const char* order;
+        double chosen;           // the program list's value the host sets first
+        const char* restored;    // the program of the state restored after it, or none
+        std::vector<int32_t> restarts;
+    } kCases[] = {
+        {"program 2 chosen, then its state restored", 0.5, "2", {}},
+        {"program 4 chosen, then a state of program 1", 1.0, "1", {}},
+        {"program 0 chosen, then its state restored", 0.0, "0", {}},
+        {"program 3 chosen, nothing restored", 0.75, nullptr, {V3_RESTART_PARAM_VALUES_CHANGED}},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.order);
+        setValue(kProgramId, c.chosen);
+        if (c.restored != nullptr)
+        {
+            ASSERT_EQ(loadControllerState(stateBlock({"__dpf_program__", c.restored})), V3_OK);
+        }
+        fHandler.restarts.clear();
+        takeEdits();
+        open();
+        fHost->settle();
+        EXPECT_EQ(fHandler.restarts, c.restarts);
+        EXPECT_TRUE(takeEdits().empty());
+        fHost.reset();
+    }
+}
+
 TEST_F(EditorViewLink, RestoredStateShowsTheValuesHeldNotTheTextsRead)
 {
     open();

@@ -1,13 +1,16 @@
 // The program a host chooses on the controller is the program the component saves: the
 // controller tells the component at once through the connection the host makes between the
 // two, and what the host reads back for the program list is always the program in force.
+// Control edits on the controller go the same way, and reach a state saved before any block.
 #include "tests/vst3/PluginFixture.hpp"
 
 #include "travesty/host.h"
 #include "travesty/message.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -16,6 +19,7 @@ namespace {
 
 constexpr uint32_t kProgramId = 2;
 constexpr uint32_t kImproveId = 4;
+constexpr uint32_t kLowId = 5;
 
 // The state block's strings, the terminator left out.
 std::vector<std::string> stringsOf(const std::vector<uint8_t>& block)
@@ -145,7 +149,8 @@ const DecliningHostApplication::Table DecliningHostApplication::kTable = {
     },
 };
 
-// A message as a host makes it, holding an id and one integer attribute.
+// A message as a host makes it, holding an id, one integer and perhaps one floating-point
+// attribute.
 class HostMessage
 {
     struct MessageTable : v3_funknown
@@ -161,7 +166,10 @@ class HostMessage
     const MessageTable* fMessage = &kMessageTable;
 
 public:
-    HostMessage(const char* id, const char* key, int64_t value) : id(id), key(key), value(value) {}
+    HostMessage(const char* id, const char* key, int64_t value, const char* floatKey = "", double floatValue = 0.0)
+        : id(id), key(key), value(value), floatKey(floatKey), floatValue(floatValue)
+    {
+    }
     v3_message** host() noexcept { return reinterpret_cast<v3_message**>(const_cast<MessageTable**>(&fMessage)); }
 
     struct List
@@ -172,6 +180,8 @@ public:
     std::string id;
     std::string key;
     int64_t value;
+    std::string floatKey;
+    double floatValue;
 };
 
 v3_result refuseQuery(void*, const v3_tuid, void** object)
@@ -204,7 +214,13 @@ const HostMessage::ListTable HostMessage::kListTable = {
             return V3_OK;
         },
         [](void*, const char*, double) -> v3_result { return V3_FALSE; },
-        [](void*, const char*, double*) -> v3_result { return V3_FALSE; },
+        [](void* self, const char* id, double* value) -> v3_result {
+            HostMessage* message = static_cast<HostMessage::List*>(self)->owner;
+            if (message->floatKey.empty() || message->floatKey != id)
+                return V3_FALSE;
+            *value = message->floatValue;
+            return V3_OK;
+        },
         [](void*, const char*, const int16_t*) -> v3_result { return V3_FALSE; },
         [](void*, const char*, int16_t*, uint32_t) -> v3_result { return V3_FALSE; },
         [](void*, const char*, const void*, uint32_t) -> v3_result { return V3_FALSE; },
@@ -252,6 +268,10 @@ protected:
     v3_result choose(double normalised)
     {
         return v3_cpp_obj(fController)->set_parameter_normalised(fController, kProgramId, normalised);
+    }
+    v3_result setOnController(uint32_t id, double normalised)
+    {
+        return v3_cpp_obj(fController)->set_parameter_normalised(fController, id, normalised);
     }
 
     v3_result blockCarrying(double program, ParameterChanges* output = nullptr)
@@ -371,6 +391,117 @@ TEST_F(ProgramConnection, ComponentLoadsOnlyProgramMessagesNamingAProgram)
     EXPECT_EQ(storedText(saveComponentState(), "bypass"), "1");  // program 4 loaded its values
     EXPECT_EQ(v3_cpp_obj(fComponentPoint)->notify(fComponentPoint, nullptr), V3_INVALID_ARG);
     EXPECT_EQ(v3_cpp_obj(fControllerPoint)->notify(fControllerPoint, nullptr), V3_INVALID_ARG);
+}
+
+// A control edit on the controller reaches a state the component saves before any block
+// (Ardour 7.3 with its engine stopped queues the edit for a block that never comes, then
+// saves): the component keeps the controller's value until a block, a restored state or a
+// program replaces it. Each row starts from low 35 on both sides, after a block.
+TEST_F(ProgramConnection, ControlEditReachesAStateSavedBeforeAnyBlock)
+{
+    connect();
+    const auto blockCarryingLow = [this](double normalised) {
+        ParameterChanges input;
+        input.add(kLowId, 0, normalised);
+        StereoBlock block(64, 0.1f);
+        return process(block, &input, nullptr);
+    };
+    const auto nothing = [] {};
+    const struct
+    {
+        const char* order;
+        std::function<void()> beforeTheEdit;
+        std::function<void()> afterTheEdit;
+        const char* stored;
+    } kCases[] = {
+        {"the edit, then the save", nothing, nothing, "61.25"},
+        {"then a block carrying low 30", nothing, [&] { ASSERT_EQ(blockCarryingLow(0.3), V3_OK); }, "30"},
+        // A host that runs blocks hands the component its edits in their queues.
+        {"then a block without low", nothing, [&] { ASSERT_EQ(blockCarrying(0.0), V3_OK); }, "35"},
+        {"then a flush of no frames", nothing,
+         [&] {
+             StereoBlock flush(0);
+             ASSERT_EQ(process(flush, nullptr, nullptr), V3_OK);
+         },
+         "35"},
+        {"then a state restored", nothing,
+         [&] {
+             ASSERT_EQ(loadComponentState(stateBlock({"__dpf_program__", "0", "__dpf_parameters_begin__", "low",
+                                                      "20", "__dpf_parameters_end__"})),
+                       V3_OK);
+         },
+         "20"},
+        {"then program 2 chosen", nothing, [&] { ASSERT_EQ(choose(0.25), V3_OK); }, "65"},
+        {"program 3 chosen, then the edit", [&] { ASSERT_EQ(choose(0.5), V3_OK); }, nothing, "61.25"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.order);
+        ASSERT_EQ(choose(0.0), V3_OK);
+        ASSERT_EQ(setOnController(kLowId, 0.35), V3_OK);
+        ASSERT_EQ(blockCarryingLow(0.35), V3_OK);
+        c.beforeTheEdit();
+        ASSERT_EQ(setOnController(kLowId, 0.6125), V3_OK);
+        c.afterTheEdit();
+        EXPECT_EQ(storedText(saveComponentState(), "low"), c.stored);
+    }
+
+    // Without a connection the edit waits for the host's next block, as before.
+    disconnect();
+    ASSERT_EQ(setOnController(kLowId, 0.5), V3_OK);
+    EXPECT_EQ(storedText(saveComponentState(), "low"), "61.25");
+}
+
+// The controller tells each control value that changes on its side, once: an echo of the
+// value it holds, a meter and the reports go nowhere.
+TEST_F(ProgramConnection, TellsEachChangedControlOnceThroughAProxy)
+{
+    RecordingProxy proxy;
+    proxy.target = fComponentPoint;
+    ASSERT_EQ(v3_cpp_obj(fControllerPoint)->connect(fControllerPoint, proxy.host()), V3_OK);
+    ASSERT_EQ(setOnController(kLowId, 0.6125), V3_OK);
+    EXPECT_EQ(proxy.notifications, 1);
+    EXPECT_EQ(proxy.lastId, "QuorvelHestran.control");
+    ASSERT_EQ(setOnController(kLowId, 0.6125), V3_OK);
+    ASSERT_EQ(setOnController(kLowId, 0.6125 + 1e-9), V3_OK);
+    ASSERT_EQ(setOnController(16, 0.5), V3_OK);  // the low-end reduction meter
+    ASSERT_EQ(setOnController(0, 0.5), V3_OK);   // the buffer size report
+    EXPECT_EQ(proxy.notifications, 1);
+    EXPECT_EQ(storedText(saveComponentState(), "low"), "61.25");
+    ASSERT_EQ(v3_cpp_obj(fControllerPoint)->disconnect(fControllerPoint, proxy.host()), V3_OK);
+}
+
+// A control message in a host's own message object is kept; one naming no control, or no
+// finite value, changes nothing.
+TEST_F(ProgramConnection, ComponentKeepsOnlyControlMessagesNamingAControlAndAValue)
+{
+    const struct
+    {
+        int64_t id;
+        const char* floatKey;
+        double plain;
+        v3_result result;
+        const char* storedLow;
+    } kCases[] = {
+        {5, "plain", 61.25, V3_OK, "61.25"},
+        {5, "plain", 250.0, V3_OK, "100"},  // clamped as any value the host sets
+        {5, "plain", NAN, V3_FALSE, "100"},
+        {5, "plain", INFINITY, V3_FALSE, "100"},
+        {5, "value", 20.0, V3_FALSE, "100"},
+        {5, "", 20.0, V3_FALSE, "100"},
+        {2, "plain", 1.0, V3_FALSE, "100"},   // the program list
+        {16, "plain", 3.0, V3_FALSE, "100"},  // a meter
+        {17, "plain", 3.0, V3_FALSE, "100"},
+        {-1, "plain", 3.0, V3_FALSE, "100"},
+        {5, "plain", 40.0, V3_OK, "40"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.floatKey + " " + std::to_string(c.plain));
+        HostMessage message("QuorvelHestran.control", "id", c.id, c.floatKey, c.plain);
+        EXPECT_EQ(v3_cpp_obj(fComponentPoint)->notify(fComponentPoint, message.host()), c.result);
+        EXPECT_EQ(storedText(saveComponentState(), "low"), c.storedLow);
+    }
 }
 
 // What the host reads for the program list is always a step of it, the program in force:
