@@ -6,6 +6,8 @@
 #include "tests/vst3/PluginFixture.hpp"
 #include "tests/vst3/ViewHost.hpp"
 
+#include "travesty/message.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -222,6 +224,23 @@ TEST_F(EditorViewPointer, WheelNotchIsASingleBracketedEdit)
     fHost->click(kWheelUp);
     EXPECT_EQ(takeEdits(), (std::vector<HostEdit>{beginEdit(kImproveId), performEdit(kImproveId, 0.46),
                                                    endEdit(kImproveId)}));
+}
+
+// A host that runs no block (Ardour 7.3 with its engine stopped) saves the edit all the
+// same: the controller also hands it to the component it is connected to.
+TEST_F(EditorViewPointer, EditReachesAStateSavedBeforeAnyBlock)
+{
+    v3_connection_point** controllerPoint = queryInterface<v3_connection_point>(fController, v3_connection_point_iid);
+    v3_connection_point** componentPoint = queryInterface<v3_connection_point>(fComponent, v3_connection_point_iid);
+    ASSERT_NE(controllerPoint, nullptr);
+    ASSERT_NE(componentPoint, nullptr);
+    ASSERT_EQ(v3_cpp_obj(controllerPoint)->connect(controllerPoint, componentPoint), V3_OK);
+    fHost->pointerTo(250, 291);
+    fHost->click(kWheelUp);
+    EXPECT_EQ(storedText(saveComponentState(), "improve"), "46");
+    EXPECT_EQ(v3_cpp_obj(controllerPoint)->disconnect(controllerPoint, componentPoint), V3_OK);
+    release(componentPoint);
+    release(controllerPoint);
 }
 
 TEST_F(EditorViewPointer, ProgramBarClickSendsTenBracketedEditsAndNoProgramChange)

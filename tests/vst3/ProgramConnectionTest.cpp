@@ -21,33 +21,6 @@ constexpr uint32_t kProgramId = 2;
 constexpr uint32_t kImproveId = 4;
 constexpr uint32_t kLowId = 5;
 
-// The state block's strings, the terminator left out.
-std::vector<std::string> stringsOf(const std::vector<uint8_t>& block)
-{
-    std::vector<std::string> strings(1);
-    for (uint8_t byte : block)
-    {
-        if (byte == 0xFE && strings.back().empty())
-            break;
-        if (byte == 0)
-            strings.emplace_back();
-        else
-            strings.back() += static_cast<char>(byte);
-    }
-    strings.pop_back();
-    return strings;
-}
-
-// The value the block stores for a symbol (or the program number for "__dpf_program__").
-std::string storedText(const std::vector<uint8_t>& block, const std::string& key)
-{
-    const std::vector<std::string> strings = stringsOf(block);
-    for (size_t i = 0; i + 1 < strings.size(); ++i)
-        if (strings[i] == key)
-            return strings[i + 1];
-    return "(missing)";
-}
-
 // A host connection point between the two, as hosts that proxy the connection make it: it
 // records each message and passes it on to the side it stands for.
 class RecordingProxy
