@@ -13,6 +13,7 @@
 #include "travesty/message.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace quorvel::vst3 {
@@ -90,6 +91,7 @@ private:
     // the value is stale; with no block since, it is the latest edit, and a state saved
     // now takes it. Written by the audio thread (the count) and the host's threads.
     static constexpr uint64_t kNoControllerValue = UINT64_MAX;
+    static_assert(std::atomic<uint64_t>::is_always_lock_free, "the audio thread counts its blocks without a lock");
     std::atomic<uint64_t> fBlocksStarted{0};
     std::atomic<float> fControllerValues[kControlCount];
     std::atomic<uint64_t> fControllerValueBlocks[kControlCount];

@@ -551,5 +551,38 @@ TEST_F(ProgramConnection, MessagesWhileBlocksLoadProgramsEndInOneProgramsValues)
     }
 }
 
+// Control edits on the controller and state saves on the host's thread while blocks carry
+// the host's own values of the same control: no race (under ThreadSanitizer), and once a
+// block has come after the last edit, the state holds the block's value.
+TEST_F(ProgramConnection, ControlMessagesAndSavesWhileBlocksRunEndInTheBlocksValue)
+{
+    constexpr uint32_t kDefinitionId = 8;
+    connect();
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        for (int i = 0; !stop.load() && i < 2000; ++i)
+        {
+            setOnController(kDefinitionId, (i % 9) / 8.0);
+            if (i % 10 == 0)
+                saveComponentState();
+        }
+    });
+    for (int block = 0; block < 500; ++block)
+    {
+        ParameterChanges input;
+        input.add(kDefinitionId, 0, (block % 7) / 6.0);
+        StereoBlock audio(32, 0.1f);
+        ASSERT_EQ(process(audio, &input, nullptr), V3_OK);
+    }
+    stop.store(true);
+    host.join();
+
+    ParameterChanges input;
+    input.add(kDefinitionId, 0, 0.25);
+    StereoBlock audio(32, 0.1f);
+    ASSERT_EQ(process(audio, &input, nullptr), V3_OK);
+    EXPECT_EQ(storedText(saveComponentState(), "definition"), "25");
+}
+
 } // namespace
 } // namespace quorvel::vst3test
