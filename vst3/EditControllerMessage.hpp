@@ -192,8 +192,8 @@ inline const v3_attribute_list_cpp OwnMessage::kAttributeTable = {
     },
 };
 
-// A new message with that id from the host's factory, or of our own; nullptr when neither
-// can be made. The caller releases it.
+// A new message with that id from the host's factory, else one of our own. The caller
+// releases it.
 inline v3_message** createMessage(v3_host_application** host, const char* messageId) noexcept
 {
     v3_message** message = nullptr;
