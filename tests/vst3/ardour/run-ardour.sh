@@ -73,14 +73,17 @@ for step in create-session reload-session load-preset-file edit-engine-stopped r
     reopen-edited) target=$stopped; expected="EDITS KEPT" ;;
   esac
   cat "$here/common.lua" "$here/$step.lua" | sed "s|@SESSION_DIR@|$target|g" > "$work/$step.lua"
-  # A hang (a deadlock between host and plug-in) ends in the time limit.
-  bounded 120 ardour7-lua "$work/$step.lua" > "$work/$step.log" 2>&1
+  # A hang (a deadlock between host and plug-in) ends in the time limit. The script's
+  # lines are read from its own output only: Ardour's threads write their messages to the
+  # error stream in pieces (libxml's about a damaged MIDNAM file of the package, say),
+  # which in a shared file can land in the middle of the script's last line.
+  bounded 120 ardour7-lua "$work/$step.lua" > "$work/$step.log" 2> "$work/$step.err"
   status=$?
   if timed_out $status; then
-    echo "$step: Ardour hung (killed after 120 s)"; tail -20 "$work/$step.log"; exit 1
+    echo "$step: Ardour hung (killed after 120 s)"; tail -20 "$work/$step.log" "$work/$step.err"; exit 1
   fi
   if ! grep -qx "$expected" "$work/$step.log"; then
-    echo "$step failed (exit $status):"; tail -20 "$work/$step.log"; exit 1
+    echo "$step failed (exit $status):"; tail -20 "$work/$step.log" "$work/$step.err"; exit 1
   fi
   echo "$step: $expected"
 done
