@@ -39,7 +39,7 @@ protected:
         EXPECT_TRUE(fHost.threadViolations().empty()) << fHost.threadViolations().front();
     }
 
-    void open(double scale = 0.0)
+    void open(double scale = 0.0, bool settled = true)
     {
         const clap_plugin_t* plugin = fInstance.plugin();
         ASSERT_TRUE(fGui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false));
@@ -57,7 +57,8 @@ protected:
         window.x11 = fDisplay->parentWindow();
         ASSERT_TRUE(fGui->set_parent(plugin, &window));
         ASSERT_TRUE(fGui->show(plugin));
-        settle();
+        if (settled)
+            settle();
     }
     void settle()
     {
@@ -258,6 +259,38 @@ TEST_F(ClapEditor, ClosingDuringADragEndsTheGesture)
     EXPECT_EQ(output.recorded().front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
     EXPECT_EQ(output.recorded().back().type, CLAP_EVENT_PARAM_GESTURE_END);
     fDisplay->button(kLeftButton, false);
+}
+
+// A host that destroys the parent window before gui.destroy: the editor's window goes with
+// it, and the editor's next ticks and its closing meet a window that is gone, whether the
+// editor had drawn before or not. Those X errors are the editor's own; the host's handler
+// for the whole process sees none of them and is in place again after every call.
+TEST_F(ClapEditor, SurvivesAParentWindowDestroyedBeforeGuiDestroy)
+{
+    for (const bool settledFirst : {false, true})
+    {
+        SCOPED_TRACE(settledFirst ? "the editor had drawn" : "the editor had not ticked yet");
+        quorvel::test::HostErrorHandler hostHandler;
+        fDisplay = std::make_unique<quorvel::test::XTestDisplay>(780, 520);
+        open(0.0, settledFirst);
+        fDisplay->destroyParent();
+        for (int tick = 0; tick < 5; ++tick)
+        {
+            fHost.tickTimers(fInstance.plugin());
+            EXPECT_TRUE(hostHandler.installed());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // Still answering the host while its window is gone.
+        EXPECT_TRUE(fGui->set_size(fInstance.plugin(), 960, 640));
+        fGui->destroy(fInstance.plugin());
+        EXPECT_TRUE(hostHandler.installed());
+        EXPECT_EQ(hostHandler.errors(), 0);
+    }
+    // A new parent takes a new editor.
+    fDisplay = std::make_unique<quorvel::test::XTestDisplay>(780, 520);
+    open();
+    const auto [x, y] = onMainRing(0.40f);
+    EXPECT_TRUE(near(pixel(x, y), kAccent));
 }
 
 TEST_F(ClapEditor, NoEditorWithoutTheHostsTimerOrForAFloatingWindow)
