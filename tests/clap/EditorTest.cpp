@@ -208,7 +208,10 @@ TEST_F(ClapEditor, HostValuesAndARestoredStateReachTheEditorAtItsTick)
     EXPECT_TRUE(near(pixel(x, y), kKnobTrack));
 }
 
-TEST_F(ClapEditor, ResizingKeepsTheProportionAndTheMinimum)
+// The hints, adjust_size and set_size agree: the 3:2 proportion, the minimum and the
+// largest size (3120 x 2080, the default at the largest scale), before the editor opens and
+// while it is open.
+TEST_F(ClapEditor, ResizingKeepsTheProportionAndTheLimits)
 {
     open();
     clap_gui_resize_hints_t hints{};
@@ -221,18 +224,39 @@ TEST_F(ClapEditor, ResizingKeepsTheProportionAndTheMinimum)
     {
         uint32_t width, height, adjustedWidth, adjustedHeight;
     };
-    for (const Case& c : {Case{1000, 1000, 1000, 667}, Case{1500, 800, 1200, 800}, Case{100, 100, 600, 400}})
+    for (const Case& c : {Case{1000, 1000, 1000, 667}, Case{1500, 800, 1200, 800}, Case{100, 100, 600, 400},
+                          Case{20000, 13333, 3120, 2080}, Case{4000, 2000, 3000, 2000}, Case{3121, 5000, 3120, 2080},
+                          Case{3120, 2080, 3120, 2080}})
     {
         uint32_t width = c.width, height = c.height;
+        ASSERT_TRUE(fGui->adjust_size(fInstance.plugin(), &width, &height));
+        EXPECT_EQ(width, c.adjustedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(height, c.adjustedHeight) << c.width << " x " << c.height;
+        // What adjust_size gives, adjust_size leaves as it is.
         ASSERT_TRUE(fGui->adjust_size(fInstance.plugin(), &width, &height));
         EXPECT_EQ(width, c.adjustedWidth) << c.width << " x " << c.height;
         EXPECT_EQ(height, c.adjustedHeight) << c.width << " x " << c.height;
     }
     resize(1200, 800);
     EXPECT_EQ(size(), (std::pair<uint32_t, uint32_t>{1200, 800}));
-    // Below the minimum the editor stays at the minimum.
+    // Below the minimum the editor stays at the minimum, above the maximum at the maximum.
     EXPECT_FALSE(fGui->set_size(fInstance.plugin(), 300, 200));
     EXPECT_EQ(size(), (std::pair<uint32_t, uint32_t>{600, 400}));
+    EXPECT_FALSE(fGui->set_size(fInstance.plugin(), 20000, 13333));
+    EXPECT_EQ(size(), (std::pair<uint32_t, uint32_t>{3120, 2080}));
+    EXPECT_TRUE(fGui->set_size(fInstance.plugin(), 3120, 2080));
+
+    // A size set before the editor opens keeps the same limits.
+    TestHost otherHost;
+    PluginInstance other(otherHost);
+    const clap_plugin_gui_t* gui = other.gui();
+    ASSERT_TRUE(gui->create(other.plugin(), CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE(gui->set_size(other.plugin(), 20000, 13333));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui->get_size(other.plugin(), &width, &height));
+    EXPECT_EQ(width, 3120u);
+    EXPECT_EQ(height, 2080u);
+    gui->destroy(other.plugin());
 }
 
 TEST_F(ClapEditor, TheHostsScaleSetsTheSizeAndTheMinimum)

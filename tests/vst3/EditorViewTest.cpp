@@ -223,6 +223,23 @@ TEST_F(EditorView, SurvivesAParentWindowDestroyedBeforeRemoved)
     EXPECT_TRUE(isColour(fHost->pixel(745, 140), kActiveButton));
 }
 
+// The view's size constraint and on_size keep the editor at or below its largest size,
+// 3120 x 2080, as the CLAP gui's adjust_size and set_size do.
+TEST_F(EditorView, SizesStayWithinTheLargest)
+{
+    open();
+    v3_view_rect huge{0, 0, 20000, 13333};
+    EXPECT_EQ(v3_cpp_obj(fHost->view())->check_size_constraint(fHost->view(), &huge), V3_TRUE);
+    EXPECT_EQ(huge.right, 3120);
+    EXPECT_EQ(huge.bottom, 2080);
+    v3_view_rect asked{0, 0, 20000, 13333};
+    EXPECT_EQ(v3_cpp_obj(fHost->view())->on_size(fHost->view(), &asked), V3_OK);
+    EXPECT_EQ(fHost->size().right, 3120);
+    EXPECT_EQ(fHost->size().bottom, 2080);
+    fHost->resize(3120, 2080);
+    EXPECT_EQ(fHost->size().right, 3120);
+}
+
 // The pointer tests run at 960 x 640, where a pixel is one logical unit.
 class EditorViewPointer : public EditorView
 {
