@@ -288,7 +288,8 @@ TEST_F(ClapEditor, ClosingDuringADragEndsTheGesture)
 // A host that destroys the parent window before gui.destroy: the editor's window goes with
 // it, and the editor's next ticks and its closing meet a window that is gone, whether the
 // editor had drawn before or not. Those X errors are the editor's own; the host's handler
-// for the whole process sees none of them and is in place again after every call.
+// for the whole process sees none of them and is in place again after every call, and
+// nothing is printed.
 TEST_F(ClapEditor, SurvivesAParentWindowDestroyedBeforeGuiDestroy)
 {
     for (const bool settledFirst : {false, true})
@@ -297,6 +298,9 @@ TEST_F(ClapEditor, SurvivesAParentWindowDestroyedBeforeGuiDestroy)
         quorvel::test::HostErrorHandler hostHandler;
         fDisplay = std::make_unique<quorvel::test::XTestDisplay>(780, 520);
         open(0.0, settledFirst);
+        // Nothing reaches the host's log either (the kit would complain about the size of a
+        // window that does not answer).
+        ::testing::internal::CaptureStderr();
         fDisplay->destroyParent();
         for (int tick = 0; tick < 5; ++tick)
         {
@@ -307,6 +311,7 @@ TEST_F(ClapEditor, SurvivesAParentWindowDestroyedBeforeGuiDestroy)
         // Still answering the host while its window is gone.
         EXPECT_TRUE(fGui->set_size(fInstance.plugin(), 960, 640));
         fGui->destroy(fInstance.plugin());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_TRUE(hostHandler.installed());
         EXPECT_EQ(hostHandler.errors(), 0);
     }

@@ -192,7 +192,7 @@ TEST_F(EditorView, OpensAtTheScaleTheHostOrTheKitChose)
 // goes with it, and the editor's next ticks, the values and sizes the host still sends and
 // the removal meet a window that is gone, whether the editor had drawn before or not. Those
 // X errors are the editor's own; the host's handler for the whole process sees none of them
-// and is in place again after every call.
+// and is in place again after every call, and nothing is printed.
 TEST_F(EditorView, SurvivesAParentWindowDestroyedBeforeRemoved)
 {
     for (const bool settledFirst : {false, true})
@@ -200,6 +200,7 @@ TEST_F(EditorView, SurvivesAParentWindowDestroyedBeforeRemoved)
         SCOPED_TRACE(settledFirst ? "the editor had drawn" : "the editor had not ticked yet");
         quorvel::test::HostErrorHandler hostHandler;
         open(0.0f, settledFirst);
+        ::testing::internal::CaptureStderr();
         fHost->destroyParent();
         for (int tick = 0; tick < 5; ++tick)
         {
@@ -215,6 +216,7 @@ TEST_F(EditorView, SurvivesAParentWindowDestroyedBeforeRemoved)
         EXPECT_TRUE(hostHandler.installed());
         EXPECT_EQ(fHost->timerCount(), 0u);
         fHost.reset();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(hostHandler.errors(), 0);
     }
     // A new parent takes a new editor.
