@@ -65,7 +65,6 @@ EditorErrorTrap* EditorErrorTrap::current() noexcept
 
 void EditorErrorTrap::record(uintptr_t resource) noexcept
 {
-    ++fErrors.count;
     if (resource != 0 && (resource == fErrors.window || resource == fErrors.parent))
         fErrors.windowGone = true;
 }

@@ -12,13 +12,13 @@
 
 namespace quorvel::kit {
 
-// What the trapped calls of one editor met: any error, and whether one named the editor's
-// window or its parent (the window is gone: the editor must not draw or ask for sizes again).
+// What the trapped calls of one editor met: whether an error named the editor's window or
+// its parent (the window is gone: the editor must not draw or ask for sizes again). Other
+// errors of its requests are dropped, as the kit never looks at them either.
 struct EditorErrors
 {
     uintptr_t window = 0;
     uintptr_t parent = 0;
-    unsigned count = 0;
     bool windowGone = false;
 };
 
