@@ -1,5 +1,7 @@
-// The module's entry point clap_entry and its factory with one plug-in descriptor.
+// The module's entry point clap_entry, its factory with one plug-in descriptor, and the
+// preset-discovery factory that lists the factory programs.
 #include "clap/ClapIdentity.hpp"
+#include "clap/FactoryPresets.hpp"
 #include "clap/HestranClap.hpp"
 
 #include <cstring>
@@ -71,7 +73,13 @@ void entryDeinit()
 
 const void* entryFactory(const char* id)
 {
-    return id != nullptr && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory : nullptr;
+    if (id == nullptr)
+        return nullptr;
+    if (std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0)
+        return &kFactory;
+    if (std::strcmp(id, kClapPresetDiscoveryFactoryId) == 0 || std::strcmp(id, kClapPresetDiscoveryFactoryIdDraft) == 0)
+        return presetDiscoveryFactory();
+    return nullptr;
 }
 
 } // namespace

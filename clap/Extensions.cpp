@@ -47,7 +47,7 @@ bool paramValue(const clap_plugin_t* plugin, clap_id id, double* value)
 {
     if (value == nullptr || !isParameterId(id))
         return false;
-    *value = self(plugin)->processor().getParameterValue(id);
+    *value = plainToHostValue(id, self(plugin)->processor().getParameterValue(id));
     return true;
 }
 
@@ -73,6 +73,13 @@ bool stateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream) { retu
 bool stateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) { return self(plugin)->loadState(stream); }
 
 const clap_plugin_state_t kState = {stateSave, stateLoad};
+
+bool presetFromLocation(const clap_plugin_t* plugin, uint32_t kind, const char* location, const char* loadKey)
+{
+    return self(plugin)->loadPreset(kind, location, loadKey);
+}
+
+const hestran_clap_plugin_preset_load_t kPresetLoad = {presetFromLocation};
 
 uint32_t noLatency(const clap_plugin_t*) { return 0; }
 const clap_plugin_latency_t kLatency = {noLatency};
@@ -188,6 +195,8 @@ const void* extensionTable(const char* id) noexcept
         return &kParams;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0)
         return &kState;
+    if (std::strcmp(id, kClapExtPresetLoad) == 0 || std::strcmp(id, kClapExtPresetLoadDraft) == 0)
+        return &kPresetLoad;
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0)
         return &kLatency;
     if (std::strcmp(id, kClapExtTail) == 0)

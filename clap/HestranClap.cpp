@@ -86,6 +86,9 @@ bool HestranClap::init() noexcept
     fHostGui = hostExtension<clap_host_gui_t>(fHost, CLAP_EXT_GUI);
     fHostTimers = hostExtension<clap_host_timer_support_t>(fHost, CLAP_EXT_TIMER_SUPPORT);
     fHostState = hostExtension<clap_host_state_t>(fHost, CLAP_EXT_STATE);
+    fHostPresetLoad = hostExtension<hestran_clap_host_preset_load_t>(fHost, kClapExtPresetLoad);
+    if (fHostPresetLoad == nullptr)
+        fHostPresetLoad = hostExtension<hestran_clap_host_preset_load_t>(fHost, kClapExtPresetLoadDraft);
     fProcessor = std::make_unique<kit::ProcessorHost>();
     fEditorWindow = std::make_unique<EditorWindow>(*this);
     return true;
@@ -93,7 +96,12 @@ bool HestranClap::init() noexcept
 
 bool HestranClap::activate(double sampleRate, uint32_t maxFrames) noexcept
 {
-    if (!onMainThread() || fActive || !(sampleRate > 0.0) || !std::isfinite(sampleRate))
+    if (!onMainThread() || fActive.load() || !(sampleRate > 0.0) || !std::isfinite(sampleRate))
+        return false;
+    // A host that activates while a block still runs on another thread (against the CLAP
+    // rules) waits for that block; one the gate cannot wait for is refused.
+    const kit::ReconfigurationScope reconfiguration(fGate);
+    if (!reconfiguration.entered())
         return false;
     auto& exporter = fProcessor->exporter();
     exporter.deactivateIfNeeded();
@@ -102,28 +110,34 @@ bool HestranClap::activate(double sampleRate, uint32_t maxFrames) noexcept
     exporter.setSampleRate(sampleRate, true);
     exporter.activate();
     forgetReportedMeters();
-    fActive = true;
+    fActive.store(true);
     return true;
 }
 
 void HestranClap::deactivate() noexcept
 {
-    if (!onMainThread() || !fActive)
+    if (!onMainThread() || !fActive.load())
+        return;
+    // As activate: the running block ends first. Refused, the instance stays active.
+    const kit::ReconfigurationScope reconfiguration(fGate);
+    if (!reconfiguration.entered())
         return;
     fProcessor->exporter().deactivateIfNeeded();
-    fActive = false;
+    fActive.store(false);
 }
 
 void HestranClap::reset() noexcept
 {
     // Running state starts again from the current values, as after activation; the values
-    // themselves stay.
-    if (!fActive)
+    // themselves stay. An audio-thread call, so it takes the gate as a block does and never
+    // waits: during an activation or deactivation there is nothing left to reset.
+    if (!fActive.load() || !fGate.enterBlock())
         return;
     auto& exporter = fProcessor->exporter();
     exporter.deactivateIfNeeded();
     exporter.activate();
     forgetReportedMeters();
+    fGate.leaveBlock();
 }
 
 const void* HestranClap::extension(const char* id) const noexcept

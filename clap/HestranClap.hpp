@@ -6,10 +6,12 @@
 
 #include "clap/EditorEvents.hpp"
 #include "kit/EditorLink.hpp"
+#include "kit/ProcessingGate.hpp"
 #include "kit/ProcessorHost.hpp"
 #include "ui/ViewSize.hpp"
 
 #include "clap/ClapHeaders.hpp"
+#include "clap/PresetAbi.hpp"
 
 #include <atomic>
 #include <memory>
@@ -52,6 +54,9 @@ public:
     // Main thread: SavedState.cpp.
     bool saveState(const clap_ostream_t* stream) noexcept;
     bool loadState(const clap_istream_t* stream) noexcept;
+    // Main thread: PresetLoad.cpp. A factory program by its load key, as the host's preset
+    // browser found it; anything else is refused through the host's on_error.
+    bool loadPreset(uint32_t locationKind, const char* location, const char* loadKey) noexcept;
 
     // The editor's values and gestures (main thread): applied at once, queued for the host.
     void editorGesture(uint32_t index, bool started) noexcept;
@@ -73,6 +78,8 @@ public:
 private:
     void applyInputEvents(const clap_input_events_t* in, bool lastValues) noexcept;
     void applyHostValue(uint32_t index, double value) noexcept;
+    void runBlock(const clap_process_t& process) noexcept;
+    void passBlockThrough(const clap_process_t& process) noexcept;
     void reportMeters(const clap_output_events_t* out) noexcept;
     void sendEditorEvents(const clap_output_events_t* out) noexcept;
     void forgetReportedMeters() noexcept;
@@ -84,11 +91,14 @@ private:
     const clap_host_gui_t* fHostGui = nullptr;
     const clap_host_timer_support_t* fHostTimers = nullptr;
     const clap_host_state_t* fHostState = nullptr;
+    const hestran_clap_host_preset_load_t* fHostPresetLoad = nullptr;
 
     std::unique_ptr<kit::ProcessorHost> fProcessor;
-    bool fActive = false;
-    // Changed only by reading a saved state, as in the VST3 audio component, so that both
-    // formats write the same block for the same settings.
+    // activate and deactivate against process and reset, whatever threads they come on.
+    kit::ProcessingGate fGate;
+    std::atomic<bool> fActive{false};
+    // Changed by reading a saved state and by loading a factory program, as in the VST3
+    // audio component, so that both formats write the same block for the same settings.
     std::atomic<uint32_t> fCurrentProgram{0};
 
     EditorEventQueue fEditorEvents;

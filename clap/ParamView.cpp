@@ -64,6 +64,14 @@ bool hostValueToPlain(clap_id id, double value, float& plain) noexcept
     return true;
 }
 
+double plainToHostValue(clap_id id, float plain) noexcept
+{
+    if (!isParameterId(id))
+        return 0.0;
+    const ParamSpec& spec = kParamSpecs[id];
+    return std::max<double>(spec.minimum, std::min<double>(plain, spec.maximum));
+}
+
 bool formatParamText(clap_id id, double value, char* text, size_t capacity) noexcept
 {
     if (!isParameterId(id) || text == nullptr || capacity == 0)

@@ -25,6 +25,11 @@ bool describeParameter(clap_id id, clap_param_info_t& info) noexcept;
 // limited to the range, and the bypass taken as on above the middle of its range.
 bool hostValueToPlain(clap_id id, double value, float& plain) noexcept;
 
+// What the host is told a parameter holds, in events and when it asks: the plain value within
+// the declared range. The processor's meters are not limited (a hot input drives the peak
+// control's reduction far above 30 dB).
+double plainToHostValue(clap_id id, float plain) noexcept;
+
 // "45.0 %", "-6.0 dB", "On"/"Off" for the bypass; false for an unknown id or a short buffer.
 bool formatParamText(clap_id id, double value, char* text, size_t capacity) noexcept;
 // The inverse, as both bindings read a typed value (plugin/TypedValue.hpp): a number with an

@@ -102,16 +102,36 @@ void HestranClap::applyInputEvents(const clap_input_events_t* in, bool lastValue
 
 clap_process_status HestranClap::process(const clap_process_t* process) noexcept
 {
-    if (process == nullptr || !fActive)
+    if (process == nullptr)
         return CLAP_PROCESS_ERROR;
-    applyInputEvents(process->in_events, false);
+    // A host that activates or deactivates on another thread while blocks go on (against the
+    // CLAP rules) finds the processor untouched by them meanwhile; the blocks that arrive
+    // then pass through silent, and their values still apply.
+    if (!fGate.enterBlock())
+    {
+        passBlockThrough(*process);
+        return CLAP_PROCESS_CONTINUE;
+    }
+    if (!fActive.load())
+    {
+        fGate.leaveBlock();
+        return CLAP_PROCESS_ERROR;
+    }
+    runBlock(*process);
+    fGate.leaveBlock();
+    return CLAP_PROCESS_CONTINUE;
+}
+
+void HestranClap::runBlock(const clap_process_t& process) noexcept
+{
+    applyInputEvents(process.in_events, false);
 
     float* outputs[2] = {};
     const float* inputs[2] = {};
-    const uint32_t frames = process->frames_count;
-    if (frames > 0 && stereoChannels(process->audio_outputs, process->audio_outputs_count, outputs))
+    const uint32_t frames = process.frames_count;
+    if (frames > 0 && stereoChannels(process.audio_outputs, process.audio_outputs_count, outputs))
     {
-        if (stereoChannels(process->audio_inputs, process->audio_inputs_count, inputs))
+        if (stereoChannels(process.audio_inputs, process.audio_inputs_count, inputs))
         {
             fProcessor->exporter().run(inputs, outputs, frames);
         }
@@ -121,13 +141,27 @@ clap_process_status HestranClap::process(const clap_process_t* process) noexcept
                 for (uint32_t frame = 0; frame < frames; ++frame)
                     channel[frame] = 0.0f;
         }
-        process->audio_outputs[0].constant_mask = 0;
-        reportMeters(process->out_events);
+        process.audio_outputs[0].constant_mask = 0;
+        reportMeters(process.out_events);
     }
 
-    applyInputEvents(process->in_events, true);
-    sendEditorEvents(process->out_events);
-    return CLAP_PROCESS_CONTINUE;
+    applyInputEvents(process.in_events, true);
+    sendEditorEvents(process.out_events);
+}
+
+void HestranClap::passBlockThrough(const clap_process_t& process) noexcept
+{
+    float* outputs[2] = {};
+    const uint32_t frames = process.frames_count;
+    if (frames > 0 && stereoChannels(process.audio_outputs, process.audio_outputs_count, outputs))
+    {
+        for (float* channel : outputs)
+            for (uint32_t frame = 0; frame < frames; ++frame)
+                channel[frame] = 0.0f;
+        process.audio_outputs[0].constant_mask = 0;
+    }
+    applyInputEvents(process.in_events, true);
+    sendEditorEvents(process.out_events);
 }
 
 void HestranClap::flush(const clap_input_events_t* in, const clap_output_events_t* out) noexcept
@@ -148,11 +182,7 @@ void HestranClap::reportMeters(const clap_output_events_t* out) noexcept
         const float value = fProcessor->getParameterValue(index);
         if (!kit::meterMovedEnough(fReportedMeters[meter].load(std::memory_order_relaxed), value))
             continue;
-        // The host is told the value within the declared range; an unlimited peak reduction
-        // above 30 dB shows as 30.
-        const ParamSpec& spec = kParamSpecs[index];
-        const double reported = std::fmax(spec.minimum, std::fmin(static_cast<double>(value), spec.maximum));
-        if (pushValue(out, index, reported))
+        if (pushValue(out, index, plainToHostValue(index, value)))
         {
             fReportedMeters[meter].store(value, std::memory_order_relaxed);
             fEditorLink.noteParameter(index);

@@ -80,20 +80,23 @@ bool HestranClap::loadState(const clap_istream_t* stream) noexcept
 {
     if (stream == nullptr || !onMainThread())
         return false;
+    // CLAP hosts (and clap-validator) expect a plug-in to refuse bytes that are not its own
+    // state; the block is taken only whole and well formed, and a refused one changes nothing.
     HostInput input(stream);
     uint32_t program = fCurrentProgram.load();
     StateReadReport report;
-    const StateResult result = readStateBlock(input, *fProcessor, program, &report);
+    const StateResult result = readStateBlock(input, *fProcessor, program, &report, StateReading::kWellFormedOnly);
+    if (!result.ok())
+        return false;
     fCurrentProgram.store(program);
 
-    // What was applied stays applied, also when the reading failed: the host and an open
-    // editor hear of it either way.
+    // The host and an open editor hear of the values read.
     if (report.programSeen)
         fEditorLink.noteProgram();
     fEditorLink.noteAllControls();
     if (fHostParams != nullptr)
         fHostParams->rescan(fHost, CLAP_PARAM_RESCAN_VALUES);
-    return result.ok();
+    return true;
 }
 
 } // namespace quorvel::clap

@@ -5,7 +5,8 @@
 //
 //   sampleRate      rate in Hz after the clamp in prepare(): 8000 .. 384000
 //   target          parameter values the processor wants, written before every block
-//   smoothed        values the chain uses; glide towards target with kSmooth (25 ms)
+//   smoothed        values the chain uses; glide towards target with kSmooth (25 ms) and
+//                   land on it exactly
 //   highPass        18 Hz high-pass (Q 1/sqrt 2), left then right
 //   mudBand         310 Hz peaking cut of -mudCutDb (Q 0.8)
 //   presenceBand    2200 Hz peaking boost of 0 .. +1.8 dB (Q 0.65)

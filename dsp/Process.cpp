@@ -55,6 +55,19 @@ float sanitise(const float sample) noexcept
     return std::max(-16.0f, std::min(sample, 16.0f));
 }
 
+// One step of a value gliding towards its target. Close to the target a step can round
+// away to nothing and leave the value a little short of it for ever (at 48 kHz a bypass
+// 3.6e-5 short of 1, a mix of 99.995): a step that no longer moves the value lands on the
+// target instead. A step that reaches the target's value by itself is left as it is, so
+// every glide that ends on its own, and every value that holds still, keeps its bits.
+float glideStep(const float value, const float target, const float k) noexcept
+{
+    const float next = value + k * (target - value);
+    if (next == value && !(next == target))
+        return target;
+    return next;
+}
+
 // One step of the ten smoothed values; false when none of them moved, which makes this
 // block's targets their fixed point: every further step would give the same bits.
 bool smoothParams(EngineParams& smoothed, const EngineParams& target, const float k) noexcept
@@ -63,7 +76,7 @@ bool smoothParams(EngineParams& smoothed, const EngineParams& target, const floa
     for (const auto field : kEngineParamFields)
     {
         const float before = smoothed.*field;
-        const float after = before + k * (target.*field - before);
+        const float after = glideStep(before, target.*field, k);
         moved |= fastmath::bitsOf(after) != fastmath::bitsOf(before);
         smoothed.*field = after;
     }

@@ -2,6 +2,7 @@
 
 #include "state/NumberText.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -99,15 +100,56 @@ bool buildBlock(BlockBuilder& block, uint32_t program, const StateReceiver& valu
 
 enum class Section { kInitial, kNeutral, kStateKeys, kParameters, kAfterParameters };
 
-// Splits the bytes into strings and applies each pair as soon as its value is complete.
-// Pieces may end anywhere, inside a string or between key and value.
+// A control value as this plug-in writes it (printf's "%.12g"): an optional minus, digits
+// with an optional point, an optional exponent, and nothing else.
+bool isPlainNumberText(const char* text)
+{
+    const char* p = text;
+    if (*p == '-')
+        ++p;
+    size_t digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        ++digits;
+    if (*p == '.')
+        for (++p; *p >= '0' && *p <= '9'; ++p)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (!(*p >= '0' && *p <= '9'))
+            return false;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+    }
+    return *p == '\0';
+}
+
+// A program number as this plug-in writes it ("%u"): digits only.
+bool isPlainProgramText(const char* text)
+{
+    if (*text == '\0')
+        return false;
+    for (; *text != '\0'; ++text)
+        if (!(*text >= '0' && *text <= '9'))
+            return false;
+    return true;
+}
+
+// Splits the bytes into strings and notes what each pair means, as soon as its value is
+// complete; pieces may end anywhere, inside a string or between key and value. Nothing
+// reaches the receiver until the reading is over (applyTo), so that a reading that must
+// change nothing never has to undo anything.
 class BlockParser
 {
 public:
     enum class Step { kMore, kDone, kFailed };
 
-    BlockParser(StateReceiver& receiver, uint32_t& currentProgram, StateReadReport& report)
-        : fReceiver(receiver), fCurrentProgram(currentProgram), fReport(report)
+    BlockParser(StateReading reading, StateReadReport& report)
+        : fWellFormedOnly(reading == StateReading::kWellFormedOnly), fReport(report)
     {
     }
 
@@ -117,7 +159,7 @@ public:
         {
             const unsigned char byte = bytes[i];
             if (fStringBytes == 0 && byte == kTerminator)
-                return Step::kDone;
+                return terminatorAllowed() ? Step::kDone : Step::kFailed;
             if (byte != 0)
             {
                 ++fStringBytes;
@@ -144,7 +186,34 @@ public:
         return Step::kMore;
     }
 
+    // The program first (its load sets every control), then each control's last finite
+    // value: the same end state as applying the pairs in the order of the text.
+    void applyTo(StateReceiver& receiver, uint32_t& currentProgram) const
+    {
+        if (fReport.programSeen)
+            currentProgram = fReport.program;
+        if (fReport.programLoaded)
+            receiver.loadProgram(fReport.program);
+        for (uint32_t index = 0; index < kControlCount; ++index)
+            if (fValueFound[index])
+                receiver.setParameterValue(index, fValue[index]);
+    }
+
 private:
+    // A well-formed block ends after its parameters section; a lenient reading takes the
+    // terminator in any section, so a missing section end is accepted.
+    bool terminatorAllowed() const
+    {
+        return !fWellFormedOnly || (fSection == Section::kAfterParameters && !fHaveKey);
+    }
+
+    // Where a well-formed block may hold a pair other than the program's: in a state-key
+    // section and in the parameters section.
+    bool pairAllowedHere() const
+    {
+        return !fWellFormedOnly || fSection == Section::kStateKeys || fSection == Section::kParameters;
+    }
+
     // A string where a key is expected: a section marker, or the key of the next pair.
     bool handleKey()
     {
@@ -156,6 +225,9 @@ private:
             return enter(Section::kParameters, fSection == Section::kInitial || fSection == Section::kNeutral);
         if (std::strcmp(fText, kParametersEnd) == 0)
             return enter(Section::kAfterParameters, fSection == Section::kParameters);
+        const bool programKey = std::strcmp(fText, kProgramKey) == 0;
+        if (!programKey && !pairAllowedHere())
+            return false;
         std::memcpy(fKey, fText, fLength + 1);
         fHaveKey = true;
         fKeepValue = valueIsRead();
@@ -165,6 +237,8 @@ private:
     // A key too long to be anything this reader knows: its pair is ignored.
     bool ignoreKey()
     {
+        if (!pairAllowedHere())
+            return false;
         fKey[0] = '\0';
         fHaveKey = true;
         fKeepValue = false;
@@ -190,6 +264,9 @@ private:
 
     bool enter(Section section, bool allowed)
     {
+        // A well-formed block names its program before any section.
+        if (fWellFormedOnly && fSection == Section::kInitial)
+            allowed = false;
         if (allowed)
             fSection = section;
         return allowed;
@@ -207,18 +284,26 @@ private:
             return true;
         const uint32_t index = controlIndexOf(fKey);
         const ParsedValue parsed = parseStateValueText(fText);
+        if (fWellFormedOnly && (!parsed.finite || !isPlainNumberText(fText)))
+            return false;
         fReport.valueSeen[index] = true;
         fReport.valueRead[index] = parsed.value;
         // The receiver ignores values that are not finite too; keeping them from it here
-        // means a value beyond the float range never turns into an infinity on the way.
+        // means a value beyond the float range never turns into an infinity on the way, and
+        // an earlier finite value of the same control still stands.
         if (parsed.finite)
-            fReceiver.setParameterValue(index, parsed.value);
+        {
+            fValueFound[index] = true;
+            fValue[index] = parsed.value;
+        }
         return true;
     }
 
     bool handleProgram()
     {
         if (fSection != Section::kInitial)
+            return false;
+        if (fWellFormedOnly && !isPlainProgramText(fText))
             return false;
         fSection = Section::kNeutral;
         const ParsedProgram parsed = parseProgramText(fText);
@@ -230,25 +315,18 @@ private:
         if (parsed.kind == ParsedProgram::kOutOfRange)
         {
             reportStateProblem("program number beyond 32 bits skipped:", fText);
-            return true;
+            return !fWellFormedOnly;
         }
-        fCurrentProgram = parsed.value;
         fReport.programSeen = true;
         fReport.program = parsed.value;
         if (parsed.value < kProgramCount)
-        {
-            fReceiver.loadProgram(parsed.value);
             fReport.programLoaded = true;
-        }
         else
-        {
             reportStateProblem("no factory program has the number", fText);
-        }
         return true;
     }
 
-    StateReceiver& fReceiver;
-    uint32_t& fCurrentProgram;
+    const bool fWellFormedOnly;
     StateReadReport& fReport;
     Section fSection = Section::kInitial;
     char fText[kMaxTextLength + 1];
@@ -258,27 +336,51 @@ private:
     bool fKeepValue = false;     // the value after fKey is read (else passed over)
     bool fPassingOver = false;   // the string under way is not stored
     size_t fStringBytes = 0;     // bytes of the string under way, stored or not
+    bool fValueFound[kControlCount] = {};   // a finite value was read for the control
+    float fValue[kControlCount] = {};       // the last such value
 };
 
-StateResult readBlock(StateStream& stream, BlockParser& parser)
+enum class ReadEnd { kTerminator, kFailed, kTooLong };
+
+struct ReadOutcome
+{
+    StateResult result;
+    ReadEnd end = ReadEnd::kTerminator;
+};
+
+ReadOutcome failedRead(StateResult result, ReadEnd end = ReadEnd::kFailed)
+{
+    return {result, end};
+}
+
+ReadOutcome readBlock(StateStream& stream, BlockParser& parser)
 {
     unsigned char piece[kReadPieceSize];
+    uint32_t total = 0;
     for (;;)
     {
+        if (total == kLongestStateBlock)
+        {
+            std::fprintf(stderr, "Quorvel Hestran: saved state: no end within %u bytes; nothing applied\n",
+                         kLongestStateBlock);
+            return failedRead(internalError(), ReadEnd::kTooLong);
+        }
+        const int32_t asked = static_cast<int32_t>(std::min<uint32_t>(kReadPieceSize, kLongestStateBlock - total));
         int32_t done = 0;
-        const int32_t code = stream.read(piece, kReadPieceSize, &done);
+        const int32_t code = stream.read(piece, asked, &done);
         if (code != 0)
-            return streamError(code);
+            return failedRead(streamError(code));
         // No bytes before the terminator is a cut-off block; a count outside what was asked
         // for is a broken stream, and trusting it would read past the piece.
-        if (done <= 0 || done > kReadPieceSize)
-            return internalError();
+        if (done <= 0 || done > asked)
+            return failedRead(internalError());
+        total += static_cast<uint32_t>(done);
         switch (parser.feed(piece, static_cast<size_t>(done)))
         {
         case BlockParser::Step::kDone:
-            return StateResult();
+            return {StateResult(), ReadEnd::kTerminator};
         case BlockParser::Step::kFailed:
-            return internalError();
+            return failedRead(internalError());
         case BlockParser::Step::kMore:
             break;
         }
@@ -310,18 +412,26 @@ StateResult writeStateBlock(StateStream& stream, uint32_t program, const StateRe
 }
 
 StateResult readStateBlock(StateStream& stream, StateReceiver& receiver, uint32_t& currentProgram,
-                           StateReadReport* report)
+                           StateReadReport* report, StateReading reading)
 {
     StateReadReport localReport;
     StateReadReport& found = report != nullptr ? *report : localReport;
     found = StateReadReport();
 
-    BlockParser parser(receiver, currentProgram, found);
-    const StateResult result = readBlock(stream, parser);
+    BlockParser parser(reading, found);
+    const ReadOutcome outcome = readBlock(stream, parser);
+    // A stream that never ends is refused whatever the reading; a well-formed-only reading
+    // applies a whole block or nothing.
+    const bool applies = outcome.end == ReadEnd::kTerminator
+                         || (outcome.end == ReadEnd::kFailed && reading == StateReading::kLenient);
+    if (applies)
+        parser.applyTo(receiver, currentProgram);
+    else
+        found = StateReadReport();
 
     for (uint32_t index = 0; index < kControlCount; ++index)
         found.valueHeld[index] = receiver.getParameterValue(index);
-    return result;
+    return outcome.result;
 }
 
 } // namespace quorvel

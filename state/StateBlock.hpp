@@ -43,8 +43,27 @@ struct StateResult
 // A stream that accepts fewer bytes than offered gets the remainder in further calls.
 StateResult writeStateBlock(StateStream& stream, uint32_t program, const StateReceiver& values);
 
+// How much of the block's format a reading insists on.
+enum class StateReading
+{
+    // What VST3 projects have always been read with: what the reader does not know is passed
+    // over, and a block that fails part-way keeps what was applied before the failure.
+    kLenient,
+    // Only a well-formed block of this plug-in (or of a later version) is applied, and then as
+    // a whole; anything else changes nothing. For formats whose hosts expect a plug-in to
+    // refuse bytes that are not its own.
+    kWellFormedOnly,
+};
+
+// The longest block the reader takes. A block written now is under 1 KiB; one of a later
+// version with state keys may be larger, but never near this. A stream that delivers this
+// much without the terminator (a damaged or hostile project, a stream that never ends) fails
+// the reading, and nothing is applied.
+constexpr uint32_t kLongestStateBlock = 1u << 20;
+
 // What reading a block found, for the binding to pass on (to the host, to an open editor).
-// Filled as far as the reading got, also when it failed: what was applied stays applied.
+// Filled as far as the reading got, also when a lenient reading failed part-way: what was
+// applied stays applied. A reading that applied nothing reports nothing seen.
 struct StateReadReport
 {
     bool programSeen = false;              // a usable program pair was read
@@ -60,9 +79,14 @@ struct StateReadReport
     float valueHeld[kControlCount] = {};
 };
 
-// Reads a block from the stream and applies it to the receiver pair by pair. currentProgram
-// is the reading instance's program number, updated when the block names a usable one.
+// Reads a block from the stream, then applies what it found to the receiver: the program
+// first, then each control's last value. currentProgram is the reading instance's program
+// number, updated when the block names a usable one. A well-formed-only reading applies
+// nothing unless the whole block is well formed: the program pair first (a plain decimal
+// number), then any state-key sections, then the parameters section with its end marker and
+// the terminator; control values are plain finite numbers; unknown symbols and state keys
+// are passed over, since a later version may write them.
 StateResult readStateBlock(StateStream& stream, StateReceiver& receiver, uint32_t& currentProgram,
-                           StateReadReport* report = nullptr);
+                           StateReadReport* report = nullptr, StateReading reading = StateReading::kLenient);
 
 } // namespace quorvel

@@ -7,12 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef _WIN32
-#include <processthreadsapi.h>
-#else
-#include <pthread.h>
-#endif
-
 namespace quorvel::vst3 {
 
 namespace {
@@ -206,7 +200,7 @@ v3_result AudioComponent::setActive(bool state) noexcept
         return V3_OK;
     // Hosts also switch while a block runs (without setProcessing(false) first, or from
     // another thread): the switch waits for the block, and is refused when it cannot.
-    const ReconfigurationScope reconfiguration(fGate);
+    const kit::ReconfigurationScope reconfiguration(fGate);
     if (!reconfiguration.entered())
         return V3_FALSE;
     if (fActive.exchange(state) == state)
@@ -227,7 +221,7 @@ v3_result AudioComponent::setActive(bool state) noexcept
 
 v3_result AudioComponent::terminate() noexcept
 {
-    const ReconfigurationScope reconfiguration(fGate);
+    const kit::ReconfigurationScope reconfiguration(fGate);
     if (!reconfiguration.entered())
         return V3_FALSE;
     fActive.store(false);
@@ -276,7 +270,7 @@ v3_result AudioComponent::setupProcessing(const v3_process_setup* setup) noexcep
     // It handles any block length and keeps no buffer sized from the maximum, which is
     // passed on only as information. A block running meanwhile on another thread (which the
     // VST3 rules forbid) ends first; blocks that start meanwhile pass through silent.
-    const ReconfigurationScope reconfiguration(fGate);
+    const kit::ReconfigurationScope reconfiguration(fGate);
     if (!reconfiguration.entered())
         return V3_FALSE;
     auto& exporter = fProcessor->exporter();
@@ -309,15 +303,6 @@ void AudioComponent::forgetReportedMeters() noexcept
     // NaN differs from every reading, so the first block after activation reports all four.
     for (auto& meter : fReportedMeters)
         meter.store(NAN, std::memory_order_relaxed);
-}
-
-uintptr_t AudioComponentGate::currentThread() noexcept
-{
-#ifdef _WIN32
-    return static_cast<uintptr_t>(GetCurrentThreadId());  // read from the thread's own block
-#else
-    return static_cast<uintptr_t>(pthread_self());        // read from the thread pointer
-#endif
 }
 
 } // namespace quorvel::vst3

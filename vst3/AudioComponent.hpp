@@ -3,9 +3,9 @@
 // which the controller passes on the program a host chose there).
 #pragma once
 
+#include "kit/ProcessingGate.hpp"
 #include "kit/ProcessorHost.hpp"
 #include "plugin/ParamSpecs.hpp"
-#include "vst3/AudioComponentGate.hpp"
 #include "vst3/ComSupport.hpp"
 
 #include "travesty/audio_processor.h"
@@ -67,7 +67,7 @@ private:
     RefCount fRefs;
 
     // setupProcessing, setActive and terminate against process, whatever threads they come on.
-    AudioComponentGate fGate;
+    kit::ProcessingGate fGate;
 
     std::unique_ptr<kit::ProcessorHost> fProcessor;
 

@@ -142,6 +142,12 @@ void TestHost::clearCalls()
     fCalls.clear();
 }
 
+std::vector<std::string> TestHost::presetLoadReports() const
+{
+    const std::lock_guard<std::mutex> lock(fMutex);
+    return fPresetLoadReports;
+}
+
 std::vector<TestHost::Timer> TestHost::timers() const
 {
     const std::lock_guard<std::mutex> lock(fMutex);
@@ -180,6 +186,27 @@ const void* TestHost::extension(const clap_host_t* host, const char* id)
             [](const clap_host_t* h) { from(h)->record("state.mark_dirty", ThreadRule::kMain); },
         };
         return &state;
+    }
+    if (std::strcmp(id, kClapExtPresetLoad) == 0)
+    {
+        if (!self->offerPresetLoad)
+            return nullptr;
+        static const hestran_clap_host_preset_load_t presetLoad = {
+            [](const clap_host_t* h, uint32_t, const char*, const char* key, int32_t, const char* message) {
+                TestHost* self = from(h);
+                self->record("preset_load.on_error", ThreadRule::kMain);
+                const std::lock_guard<std::mutex> lock(self->fMutex);
+                self->fPresetLoadReports.push_back(std::string("error ") + (key != nullptr ? key : "(null)") + ": "
+                                                   + (message != nullptr ? message : "(null)"));
+            },
+            [](const clap_host_t* h, uint32_t, const char*, const char* key) {
+                TestHost* self = from(h);
+                self->record("preset_load.loaded", ThreadRule::kMain);
+                const std::lock_guard<std::mutex> lock(self->fMutex);
+                self->fPresetLoadReports.push_back(std::string("loaded ") + (key != nullptr ? key : "(null)"));
+            },
+        };
+        return &presetLoad;
     }
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0)
     {
@@ -330,6 +357,19 @@ int64_t MemoryInput::read(const clap_istream_t* stream, void* buffer, uint64_t s
         std::memcpy(buffer, self->fBytes.data() + self->fPosition, count);
     self->fPosition += count;
     return static_cast<int64_t>(count);
+}
+
+int64_t EndlessInput::read(const clap_istream_t* stream, void* buffer, uint64_t size)
+{
+    auto* self = static_cast<EndlessInput*>(stream->ctx);
+    if (self->fDelivered >= kGivesUpAfter)
+        return -1;
+    auto* bytes = static_cast<char*>(buffer);
+    for (uint64_t i = 0; i < size; ++i, ++self->fDelivered)
+        bytes[i] = self->fDelivered < self->fOpening.size()
+                       ? self->fOpening[self->fDelivered]
+                       : self->fPattern[(self->fDelivered - self->fOpening.size()) % self->fPattern.size()];
+    return static_cast<int64_t>(size);
 }
 
 PluginInstance::PluginInstance(TestHost& host) : fHost(host)

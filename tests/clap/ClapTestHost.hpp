@@ -15,6 +15,7 @@
 #include "clap/ext/state.h"
 #include "clap/ext/thread-check.h"
 #include "clap/ext/timer-support.h"
+#include "clap/PresetAbi.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -77,6 +78,7 @@ public:
     // Host extensions the plug-in may not find: the test leaves them out.
     bool offerThreadCheck = true;
     bool offerTimers = true;
+    bool offerPresetLoad = true;
     bool acceptResize = true;
     uint32_t lastResizeWidth = 0;
     uint32_t lastResizeHeight = 0;
@@ -89,6 +91,9 @@ public:
     };
     std::vector<Timer> timers() const;
     void tickTimers(const clap_plugin_t* plugin);
+
+    // What the plug-in told the host's preset-load interface: "loaded KEY" or "error KEY: MESSAGE".
+    std::vector<std::string> presetLoadReports() const;
 
     bool onMainThread() const noexcept { return std::this_thread::get_id() == fMainThread; }
     // How often the plug-in asked the thread-check whether it is on the main thread.
@@ -107,6 +112,7 @@ private:
     std::vector<std::string> fCalls;
     std::vector<std::string> fViolations;
     std::vector<Timer> fTimers;
+    std::vector<std::string> fPresetLoadReports;
     clap_id fNextTimer = 1;
 };
 
@@ -199,6 +205,30 @@ private:
     size_t fPosition = 0;
     int64_t fMaxPerCall;
     int fCalls = 0;
+    clap_istream_t fStream{this, read};
+};
+
+// A stream that never ends: after an optional opening it repeats a pattern, filling every
+// read. A plug-in that never stops reading still ends the test: the stream fails (-1) after
+// far more bytes than any reader may take.
+class EndlessInput
+{
+public:
+    static constexpr uint64_t kGivesUpAfter = uint64_t{64} << 20;
+
+    explicit EndlessInput(std::string pattern, std::string opening = {})
+        : fOpening(std::move(opening)), fPattern(std::move(pattern))
+    {
+    }
+    const clap_istream_t* stream() const noexcept { return &fStream; }
+    uint64_t delivered() const noexcept { return fDelivered; }
+
+private:
+    static int64_t read(const clap_istream_t* stream, void* buffer, uint64_t size);
+
+    std::string fOpening;
+    std::string fPattern;
+    uint64_t fDelivered = 0;
     clap_istream_t fStream{this, read};
 };
 

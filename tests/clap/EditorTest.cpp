@@ -208,6 +208,18 @@ TEST_F(ClapEditor, HostValuesAndARestoredStateReachTheEditorAtItsTick)
     EXPECT_TRUE(near(pixel(x, y), kKnobTrack));
 }
 
+TEST_F(ClapEditor, AFactoryPresetLoadedByTheHostShowsAtTheTick)
+{
+    open();
+    // Between the defaults' improve of 45 and the second program's 55.
+    const auto [x, y] = onMainRing(0.50f);
+    EXPECT_TRUE(near(pixel(x, y), kKnobTrack));
+    const auto* load = fInstance.extension<hestran_clap_plugin_preset_load_t>(kClapExtPresetLoad);
+    ASSERT_NE(load, nullptr);
+    ASSERT_TRUE(load->from_location(fInstance.plugin(), kClapPresetLocationPlugin, nullptr, "1"));
+    EXPECT_TRUE(near(pixel(x, y), kAccent));
+}
+
 // The hints, adjust_size and set_size agree: the 3:2 proportion, the minimum and the
 // largest size (3120 x 2080, the default at the largest scale), before the editor opens and
 // while it is open.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace quorvel::claptest {
 namespace {
@@ -153,6 +154,24 @@ TEST_F(ClapParams, HostValuesAreClampedNonFiniteOnesIgnoredAndMetersNeverSet)
         fInstance.flush(&events, nullptr);
         EXPECT_EQ(fInstance.value(c.id), static_cast<float>(c.held)) << "id " << c.id << " sent " << c.sent;
     }
+}
+
+// A host shows the bypass by its text and sends its own value for it: for every value, the
+// middle one included, the plug-in does what the text says.
+TEST_F(ClapParams, EveryBypassValueDoesWhatItsTextSays)
+{
+    for (const double sent : {0.0, 0.25, 0.4999999, 0.5, 0.5000001, 0.75, 1.0})
+    {
+        InputEvents other, events;
+        other.addValue(9, 0, sent < 0.5 ? 1.0 : 0.0);   // from the other side each time
+        fInstance.flush(&other, nullptr);
+        events.addValue(9, 0, sent);
+        fInstance.flush(&events, nullptr);
+        const std::string shown = text(9, sent);
+        ASSERT_TRUE(shown == "On" || shown == "Off") << sent;
+        EXPECT_EQ(fInstance.value(9), shown == "On" ? 1.0 : 0.0) << sent << " shows " << shown;
+    }
+    EXPECT_EQ(text(9, 0.5), "Off");
 }
 
 TEST_F(ClapParams, FlushAppliesQueuedValuesWhileNotProcessing)

@@ -2,6 +2,7 @@
 // host (the renderer's), sample for sample: at the defaults, with values set before
 // activation or sent as events with the first block, bypassed, at several rates and after
 // re-activation. The meters go back to the host as value events when they move.
+#include "plugin/ParamSpecs.hpp"
 #include "tests/clap/ClapTestHost.hpp"
 #include "tools/host/OfflineHost.hpp"
 #include "tools/render/DemoBeat.hpp"
@@ -199,6 +200,47 @@ TEST(ClapActivation, AMaximumBlockOfOneFrameIsTakenSilentlyWithTheSameOutput)
     EXPECT_EQ(0, std::memcmp(right.data(), expectedRight.data(), kFrames * sizeof(float)));
 }
 
+// A block that carries two values for one control (mix 0 at its first frame, 100 later):
+// the first is in force for the block, the last from the next block on, exactly as the VST3
+// binding does with its queues and as the offline host does when told so between blocks.
+TEST(ClapBlockValues, TwoValuesForOneControlApplyTheFirstForTheBlockAndTheLastAfterIt)
+{
+    TestHost host;
+    PluginInstance instance(host);
+    ASSERT_TRUE(instance.activate(48000.0));
+    OfflineHost offline(48000.0, 4096);
+    offline.activate();
+    const Planar& input = beat();
+    const size_t frames = 24 * 512;
+    Planar clap{std::vector<float>(frames), std::vector<float>(frames)};
+    Planar expected = clap;
+    InputEvents events;
+    events.addValue(kParamMix, 0, 0.0);
+    events.addValue(kParamMix, 300, 100.0);
+    for (size_t start = 0; start < frames; start += 512)
+    {
+        const float* ins[2] = {input.left.data() + start, input.right.data() + start};
+        float* clapOuts[2] = {clap.left.data() + start, clap.right.data() + start};
+        float* offlineOuts[2] = {expected.left.data() + start, expected.right.data() + start};
+        const bool first = start == 0;
+        ASSERT_EQ(instance.process(ins, clapOuts, 512, first ? &events : nullptr), CLAP_PROCESS_CONTINUE);
+        if (first)
+            offline.setParameter(kParamMix, 0.0f);
+        offline.run(ins, offlineOuts, 512);
+        if (first)
+        {
+            offline.setParameter(kParamMix, 100.0f);
+            EXPECT_EQ(instance.value(kParamMix), 100.0);
+        }
+    }
+    EXPECT_TRUE(sameSamples(clap, expected));
+    // The dip towards the dry signal is there: the defaults sound otherwise.
+    Planar defaults = renderOffline(48000.0, {}, When::kBeforeActivation);
+    defaults.left.resize(frames);
+    defaults.right.resize(frames);
+    EXPECT_FALSE(sameSamples(clap, defaults));
+}
+
 TEST(ClapActivation, InPlaceBuffersGiveTheSameOutput)
 {
     TestHost host;
@@ -261,6 +303,49 @@ TEST_F(ClapMeters, ReportedAsValueEventsOnlyWhenTheyMove)
     // No control values go back: the host sent them.
     for (clap_id id = 0; id < 10; ++id)
         EXPECT_TRUE(loud.valuesOf(id).empty()) << id;
+}
+
+// A hot block (samples at +30 dBFS, which floating-point hosts pass on, with the input at
+// +18 dB) drives the input meter to about 48 dB, past its declared 12, and the peak control's
+// reduction to about 54 dB, past its declared 30: the host is told no meter beyond its
+// declared range, neither in the events nor when it asks for the value.
+TEST_F(ClapMeters, NeverReportedBeyondTheirDeclaredRange)
+{
+    const clap_plugin_params_t* params = fInstance.params();
+    InputEvents events;
+    events.addValue(0, 0, 18.0);
+    std::vector<float> left(512), right(512), outLeft(512), outRight(512);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = (i / 50) % 2 == 0 ? 31.6f : -31.6f;   // a square wave of 480 Hz
+        right[i] = -left[i];
+    }
+    const float* ins[2] = {left.data(), right.data()};
+    float* outs[2] = {outLeft.data(), outRight.data()};
+    std::vector<double> peakReductions;
+    for (int block = 0; block < 8; ++block)
+    {
+        OutputEvents output;
+        ASSERT_EQ(fInstance.process(ins, outs, 512, block == 0 ? &events : nullptr, &output), CLAP_PROCESS_CONTINUE);
+        for (clap_id id = 10; id < 14; ++id)
+        {
+            clap_param_info_t info{};
+            ASSERT_TRUE(params->get_info(fInstance.plugin(), id, &info));
+            for (const double value : output.valuesOf(id))
+            {
+                EXPECT_GE(value, info.min_value) << "event of " << id << " after block " << block;
+                EXPECT_LE(value, info.max_value) << "event of " << id << " after block " << block;
+            }
+            EXPECT_GE(fInstance.value(id), info.min_value) << "value of " << id << " after block " << block;
+            EXPECT_LE(fInstance.value(id), info.max_value) << "value of " << id << " after block " << block;
+        }
+        const std::vector<double> reduction = output.valuesOf(12);
+        peakReductions.insert(peakReductions.end(), reduction.begin(), reduction.end());
+    }
+    // The case is as hot as meant: the reduction reached the top of its range.
+    ASSERT_FALSE(peakReductions.empty());
+    EXPECT_EQ(peakReductions.back(), 30.0);
+    EXPECT_EQ(fInstance.value(10), 12.0);
 }
 
 TEST_F(ClapMeters, AMeterRefusedByAFullQueueIsReportedWithTheNextBlock)

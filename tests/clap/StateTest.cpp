@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@ using Bytes = std::vector<uint8_t>;
 Bytes bytesOf(const std::string& text)
 {
     return Bytes(text.begin(), text.end());
+}
+
+// A block from its strings: each with its NUL, then the terminator and the final NUL.
+Bytes blockOf(const std::vector<std::string>& strings)
+{
+    std::string text;
+    for (const std::string& string : strings)
+        text += string + '\0';
+    return bytesOf(text + "\xFE" + std::string(1, '\0'));
 }
 
 // The block of a fresh instance, written out.
@@ -190,18 +200,127 @@ TEST_F(ClapState, StreamFailuresAndDamagedBlocksAreRefused)
     EXPECT_FALSE(fInstance.state()->load(fInstance.plugin(), broken.stream()));
     EXPECT_FALSE(fInstance.load({}));
     EXPECT_FALSE(fInstance.load(Bytes(kDefaultBlock.begin(), kDefaultBlock.end() - 30)));
-    // A value out of range is limited, one that is no number reads as 0, "nan" changes nothing.
-    const std::string text = std::string("__dpf_program__\0" "7\0" "__dpf_parameters_begin__\0" "input\0" "25\0"
-                                         "mix\0" "abc\0" "punch\0" "nan\0",
-                                         70)
-                             + "\xFE" + std::string(1, '\0');
-    ASSERT_TRUE(fInstance.load(bytesOf(text)));
+    // A value out of range (a later version may widen a range) is limited; program 7 loads
+    // nothing, and the next block carries it again.
+    ASSERT_TRUE(fInstance.load(blockOf({"__dpf_program__", "7", "__dpf_parameters_begin__", "input", "25",
+                                        "__dpf_parameters_end__"})));
     EXPECT_EQ(fInstance.value(0), 18.0);
-    EXPECT_EQ(fInstance.value(7), 0.0);
-    EXPECT_EQ(fInstance.value(3), 25.0);
-    // Program 7 loads nothing, and the next block carries it again.
     const Bytes again = fInstance.save();
     EXPECT_EQ(std::string(again.begin() + 16, again.begin() + 18), std::string("7\0", 2));
+}
+
+Bytes randomBytes(size_t count)
+{
+    std::mt19937 generator(15);
+    Bytes bytes(count);
+    for (uint8_t& byte : bytes)
+        byte = static_cast<uint8_t>(generator() & 0xFF);
+    return bytes;
+}
+
+// What clap-validator's state-invalid-random sends, and blocks the VST3 reading takes (or
+// applies in part) although this plug-in never writes them: refused, with nothing changed and
+// nothing told to the host.
+TEST_F(ClapState, BytesThatAreNotAWellFormedBlockAreRefusedWithNothingChanged)
+{
+    set({{0, 4.5}, {7, 60.0}});
+    const Bytes before = fInstance.save();
+    fHost.clearCalls();
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+    } kRefused[] = {
+        {"a megabyte of random bytes", randomBytes(1 << 20)},
+        {"no program pair", blockOf({"__dpf_parameters_begin__", "input", "-9", "__dpf_parameters_end__"})},
+        {"no end of the parameters",
+         blockOf({"__dpf_program__", "1", "__dpf_parameters_begin__", "input", "-9", "mix", "10"})},
+        {"a value that is no number", blockOf({"__dpf_program__", "1", "__dpf_parameters_begin__", "input", "-9",
+                                               "mix", "abc", "__dpf_parameters_end__"})},
+        {"a value that is not finite", blockOf({"__dpf_program__", "1", "__dpf_parameters_begin__", "punch", "nan",
+                                                "__dpf_parameters_end__"})},
+        {"a negative program", blockOf({"__dpf_program__", "-1", "__dpf_parameters_begin__", "input", "-9",
+                                        "__dpf_parameters_end__"})},
+    };
+    for (const auto& c : kRefused)
+    {
+        SCOPED_TRACE(c.what);
+        for (const int64_t piece : {int64_t{1} << 30, int64_t{3}})
+        {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(fInstance.load(c.bytes, piece));
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(fInstance.save(), before);
+        }
+    }
+    EXPECT_EQ(fHost.callCount("params.rescan"), 0);
+}
+
+// Every block either binding writes is taken, and so is a later version's with state keys,
+// more controls and a program this version does not have.
+TEST_F(ClapState, BlocksOfBothBindingsAndOfALaterVersionAreTaken)
+{
+    Vst3Component vst3;
+    ASSERT_TRUE(vst3.ready()) << "the VST3 module of this build did not load";
+    std::vector<Bytes> written = {fInstance.save(), vst3.save()};
+    set({{0, -18.0}, {1, 0.000123}, {2, 100.0}, {4, 1e-6}, {6, 12.3}, {8, 6.0}, {9, 1.0}});
+    written.push_back(fInstance.save());
+    ASSERT_TRUE(vst3.load(blockOf({"__dpf_program__", "3"})));
+    vst3.setValues({{0, 1.0}, {7, 0.333}, {8, 0.0}});
+    written.push_back(vst3.save());
+    for (const Bytes& block : written)
+    {
+        SCOPED_TRACE(std::string(block.begin(), block.end()));
+        TestHost host;
+        PluginInstance reader(host);
+        ASSERT_TRUE(reader.load(block));
+        EXPECT_EQ(reader.save(), block);
+    }
+
+    const Bytes later = blockOf({"__dpf_program__", "9", "__dpf_state_begin__", "theme", "dark", "notes",
+                                 std::string(5000, 'n'), "__dpf_state_end__", "__dpf_parameters_begin__", "input",
+                                 "-4.5", "future_control", "7", "mix", "80", "__dpf_parameters_end__"});
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(fInstance.load(later));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fInstance.value(0), -4.5);
+    EXPECT_EQ(fInstance.value(7), 80.0);
+    const Bytes saved = fInstance.save();
+    EXPECT_EQ(std::string(saved.begin() + 16, saved.begin() + 18), std::string("9\0", 2));
+}
+
+// A stream that never ends (a damaged or hostile project) is read only up to the bound: the
+// host's main thread gets its answer, and nothing changed.
+TEST_F(ClapState, StreamsThatNeverEndAreRefusedAndChangeNothing)
+{
+    set({{0, 4.5}, {7, 60.0}});
+    const Bytes before = fInstance.save();
+    fHost.clearCalls();
+    const Bytes opening = blockOf({"__dpf_program__", "1", "__dpf_parameters_begin__", "input", "5"});
+    const std::string pair("k\0v\0", 4);
+    const struct
+    {
+        const char* what;
+        std::string opening;
+        std::string pattern;
+    } kStreams[] = {
+        {"zeros", "", std::string(1, '\0')},
+        {"letters", "", "a"},
+        {"pairs", "", pair},
+        // The opening's terminator and final NUL left out.
+        {"pairs after a good beginning", std::string(opening.begin(), opening.end() - 2), pair},
+    };
+    for (const auto& c : kStreams)
+    {
+        SCOPED_TRACE(c.what);
+        EndlessInput input(c.pattern, c.opening);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(fInstance.state()->load(fInstance.plugin(), input.stream()));
+        testing::internal::GetCapturedStderr();
+        EXPECT_LE(input.delivered(), uint64_t{1} << 20);
+        EXPECT_EQ(fInstance.save(), before);
+    }
+    EXPECT_EQ(fHost.callCount("params.rescan"), 0);
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,6 +54,87 @@ TEST(ClapThreads, ASessionWithAnAudioThreadKeepsEveryRule)
     }
     EXPECT_TRUE(host.threadViolations().empty()) << host.threadViolations().front();
     EXPECT_EQ(host.callCount("params.rescan"), 1);
+}
+
+// A host that activates and deactivates on its main thread while its audio thread goes on
+// processing (which CLAP forbids, and some hosts do). Every block's samples are finite, blocks
+// still sound, the kit never sees its processor run while inactive, and (under
+// ThreadSanitizer) no field is shared without synchronisation.
+TEST(ClapThreads, ActivatingAndDeactivatingWhileBlocksRunIsSafe)
+{
+    TestHost host;
+    PluginInstance instance(host);
+    const clap_plugin_t* plugin = instance.plugin();
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 128));
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> sounding{0};
+    std::atomic<int> notFinite{0};
+
+    testing::internal::CaptureStderr();
+    std::thread audio([&] {
+        std::vector<float> left(128), right(128), outLeft(128), outRight(128);
+        const float* ins[2] = {left.data(), right.data()};
+        float* outs[2] = {outLeft.data(), outRight.data()};
+        InputEvents events;
+        OutputEvents output;
+        for (int block = 0; !stop.load() || block < 200; ++block)
+        {
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                left[i] = (block % 3 == 0 ? 0.9f : 0.2f) * (i % 2 == 0 ? 1.0f : -1.0f);
+                right[i] = -left[i];
+            }
+            events.clear();
+            events.addValue(static_cast<clap_id>(block % 9), 0, (block % 29) * 3.0);
+            output.clear();
+            const clap_process_status status = instance.process(ins, outs, 128, &events, &output);
+            if (status == CLAP_PROCESS_ERROR)
+                continue;   // between a deactivation and the next activation
+            bool sound = false;
+            for (size_t i = 0; i < outLeft.size(); ++i)
+            {
+                if (!std::isfinite(outLeft[i]) || !std::isfinite(outRight[i]))
+                    ++notFinite;
+                sound = sound || outLeft[i] != 0.0f;
+            }
+            sounding += sound;
+            ++blocks;
+            if (block % 50 == 49)
+                plugin->reset(plugin);   // an audio-thread call, met by the deactivations too
+        }
+    });
+
+    // The rounds start once blocks run, and go on until many blocks have met them (bounded,
+    // however slowly the audio thread runs).
+    while (blocks.load() < 10)
+        std::this_thread::yield();
+    const int blocksBefore = blocks.load();
+    const double rates[] = {44100.0, 96000.0, 8000.0, 192000.0, 48000.0};
+    int refused = 0;
+    for (int round = 0; round < 20000 && (round < 500 || blocks.load() - blocksBefore < 2000); ++round)
+    {
+        plugin->deactivate(plugin);
+        if (round % 3 == 0)
+            std::this_thread::yield();
+        refused += !plugin->activate(plugin, rates[round % 5], 1, 128);
+        // Let a block or two sound, so that the next deactivation meets one under way.
+        const int target = sounding.load() + 2;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (sounding.load() < target && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+    const std::string log = testing::internal::GetCapturedStderr();
+    plugin->deactivate(plugin);
+
+    EXPECT_EQ(refused, 0) << "waiting for a block is always possible here";
+    EXPECT_EQ(notFinite.load(), 0);
+    EXPECT_GT(blocks.load(), 0);
+    EXPECT_GT(sounding.load(), 0);
+    EXPECT_EQ(log.find("assertion"), std::string::npos) << log.substr(0, 400);
+    EXPECT_TRUE(host.threadViolations().empty()) << host.threadViolations().front();
 }
 
 TEST(ClapThreads, MainThreadCallsFromAnotherThreadAreRefused)

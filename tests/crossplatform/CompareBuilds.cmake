@@ -118,7 +118,7 @@ run_tool(ignored windows beat beat-windows.raw)
 run_tool(beat_difference linux compare beat-linux.raw beat-windows.raw 1)
 message("demo beat, Windows against Linux: ${beat_difference}")
 set(failed "")
-foreach(settings default full)
+foreach(settings default full automated)
   run_tool(ignored linux process ${settings} beat-linux.raw out-linux-${settings}.raw)
   run_tool(ignored windows process ${settings} beat-linux.raw out-windows-${settings}.raw)
   execute_process(COMMAND "${linux}" compare out-linux-${settings}.raw out-windows-${settings}.raw 0

@@ -3,8 +3,9 @@
 //
 //   hestran-engine-output-tool beat FILE                  the demo beat, 48 kHz
 //   hestran-engine-output-tool process SETTINGS IN OUT    IN through the engine at 48 kHz in
-//                                                         blocks of 512; SETTINGS is default
-//                                                         or full (every amount at 100, hot)
+//                                                         blocks of 512; SETTINGS is default,
+//                                                         full (every amount at 100, hot) or
+//                                                         automated (controls moved mid-file)
 //   hestran-engine-output-tool compare A B TOLERANCE      the largest difference; exit 1 when
 //                                                         it is above TOLERANCE
 // The input is read from a file so that both builds process the very same samples.
@@ -31,10 +32,19 @@ using crossplatform::writeFloats;
 constexpr uint32_t kBlock = 512;
 constexpr double kRate = 48000.0;
 
-bool settingsNamed(const char* name, EngineParams& params, float& inputGain)
+// A target that automation sets at the first block starting at or after frame.
+struct TargetChange
+{
+    size_t frame;
+    float EngineParams::* field;
+    float value;
+};
+
+bool settingsNamed(const char* name, EngineParams& params, float& inputGain, std::vector<TargetChange>& changes)
 {
     params = EngineParams{};
     inputGain = 1.0f;
+    changes.clear();
     if (std::strcmp(name, "default") == 0)
         return true;
     if (std::strcmp(name, "full") == 0)
@@ -44,7 +54,16 @@ bool settingsNamed(const char* name, EngineParams& params, float& inputGain)
         inputGain = 3.98f;
         return true;
     }
-    std::fprintf(stderr, "unknown settings %s (default or full)\n", name);
+    if (std::strcmp(name, "automated") == 0)
+    {
+        // The defaults with controls moved during playback: every value glides, and each glide
+        // ends on its target, the bypass included.
+        changes = {{48000, &EngineParams::bypass, 1.0f},    {144000, &EngineParams::bypass, 0.0f},
+                   {144000, &EngineParams::output, -3.5f},  {240000, &EngineParams::mix, 60.0f},
+                   {240000, &EngineParams::improve, 80.0f}, {312000, &EngineParams::mix, 100.0f}};
+        return true;
+    }
+    std::fprintf(stderr, "unknown settings %s (default, full or automated)\n", name);
     return false;
 }
 
@@ -52,8 +71,9 @@ int processFile(const char* settings, const char* inPath, const char* outPath)
 {
     EngineParams params;
     float gain = 1.0f;
+    std::vector<TargetChange> changes;
     std::vector<float> interleaved;
-    if (!settingsNamed(settings, params, gain) || !readFloats(inPath, interleaved))
+    if (!settingsNamed(settings, params, gain, changes) || !readFloats(inPath, interleaved))
         return 2;
     const size_t frames = interleaved.size() / 2;
     std::vector<float> left(frames), right(frames);
@@ -67,8 +87,11 @@ int processFile(const char* settings, const char* inPath, const char* outPath)
     engine.target = params;
     prepare(engine, kRate);
     std::vector<float> outLeft(frames), outRight(frames);
+    size_t nextChange = 0;
     for (size_t start = 0; start < frames; start += kBlock)
     {
+        for (; nextChange < changes.size() && changes[nextChange].frame <= start; ++nextChange)
+            engine.target.*changes[nextChange].field = changes[nextChange].value;
         const uint32_t count = static_cast<uint32_t>(std::min<size_t>(kBlock, frames - start));
         const float* ins[2] = {left.data() + start, right.data() + start};
         float* outs[2] = {outLeft.data() + start, outRight.data() + start};
@@ -129,7 +152,7 @@ int usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s beat FILE\n"
-                 "       %s process default|full IN OUT\n"
+                 "       %s process default|full|automated IN OUT\n"
                  "       %s compare A B TOLERANCE\n",
                  program, program, program);
     return 2;

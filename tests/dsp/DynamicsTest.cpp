@@ -1,10 +1,15 @@
 // The signal-dependent stages: smoothing, the low-end reduction, punch, character and the
 // -6 dBFS sample-peak control, with the figures they are designed to reach.
+#include "dsp/ExactShortcuts.hpp"
+#include "dsp/Logarithm.hpp"
 #include "tests/dsp/EngineHarness.hpp"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -26,9 +31,89 @@ TEST(Smoothing, ATargetStepIsTwoThirdsDoneAfter25ms)
     run(s, StereoBuffer(1200));
     EXPECT_NEAR(s.smoothed.improve, 100.0f * (1.0f - std::exp(-1.0f)), 0.01f);
     run(s, StereoBuffer(48000 * 2));
-    EXPECT_LT(s.smoothed.improve, 100.0f) << "the glide is never snapped to its target";
-    EXPECT_GT(s.smoothed.improve, 99.99f);
+    EXPECT_EQ(s.smoothed.improve, 100.0f) << "the glide ends on its target, not a step short of it";
 }
+
+// Full-scale white noise, left and right independent, from our own generator.
+StereoBuffer whiteNoise(size_t frames, uint32_t seed)
+{
+    StereoBuffer b(frames);
+    uint32_t state = seed;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return 0.99f * static_cast<float>(static_cast<int32_t>(state)) * (1.0f / 2147483648.0f);
+    };
+    for (size_t i = 0; i < frames; ++i)
+    {
+        b.left[i] = next();
+        b.right[i] = next();
+    }
+    return b;
+}
+
+// A control moved by automation while the audio runs, as a producer's null test or a
+// bounce at mix 100 does it: once the glide is over, the output is what the same setting
+// gives from the start: the dry input bit for bit, or a processed signal held at the ceiling.
+enum class GlideEnd { kDryInput, kAtTheCeiling };
+
+struct GlideCase
+{
+    const char* name;
+    float EngineParams::* field;
+    float from, to;
+    GlideEnd end;
+};
+
+void PrintTo(const GlideCase& glide, std::ostream* stream)
+{
+    *stream << glide.name;
+}
+
+class Glide : public ::testing::TestWithParam<std::tuple<GlideCase, double>> {};
+
+TEST_P(Glide, EndsExactlyWhereTheSettingFromTheStartWould)
+{
+    const GlideCase& glide = std::get<0>(GetParam());
+    const double fs = std::get<1>(GetParam());
+    EngineParams p;
+    p.*glide.field = glide.from;
+    EngineState s = preparedEngine(p, fs);
+    run(s, whiteNoise(static_cast<size_t>(fs / 10), 1));
+
+    s.target.*glide.field = glide.to;
+    const StereoBuffer input = whiteNoise(static_cast<size_t>(fs * 1.5), 2);
+    const StereoBuffer output = run(s, input);
+
+    // A glide of 25 ms is over well within a second.
+    const auto settled = static_cast<size_t>(fs);
+    if (glide.end == GlideEnd::kDryInput)
+    {
+        float largestDifference = 0.0f;
+        for (size_t i = settled; i < input.frames(); ++i)
+            largestDifference = std::max({largestDifference, std::fabs(output.left[i] - input.left[i]),
+                                          std::fabs(output.right[i] - input.right[i])});
+        EXPECT_EQ(largestDifference, 0.0f);
+    }
+    else
+    {
+        const auto from = static_cast<std::ptrdiff_t>(settled);
+        const float peak = std::max(peakOf(std::vector<float>(output.left.begin() + from, output.left.end())),
+                                    peakOf(std::vector<float>(output.right.begin() + from, output.right.end())));
+        EXPECT_LE(peak, kCeilingWithRounding);
+        EXPECT_GT(peak, 0.5f) << "the peak control must be at work";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BypassAndMix, Glide,
+    ::testing::Combine(::testing::Values(GlideCase{"BypassOn", &EngineParams::bypass, 0.0f, 1.0f, GlideEnd::kDryInput},
+                                         GlideCase{"BypassOff", &EngineParams::bypass, 1.0f, 0.0f, GlideEnd::kAtTheCeiling},
+                                         GlideCase{"MixToZero", &EngineParams::mix, 100.0f, 0.0f, GlideEnd::kDryInput},
+                                         GlideCase{"MixBackTo100", &EngineParams::mix, 0.0f, 100.0f, GlideEnd::kAtTheCeiling}),
+                       ::testing::Values(44100.0, 48000.0, 96000.0, 384000.0)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_at" + std::to_string(int(std::get<1>(info.param)));
+    });
 
 struct LowEndCase
 {
@@ -132,6 +217,43 @@ TEST(PeakControl, ASingleFullScaleSampleLandsOnTheCeiling)
     EXPECT_GT(s.meterPeakGr, 6.0f);
     EXPECT_LT(s.meterPeakGr, 6.5f);
     EXPECT_LT(s.peakCutDb, s.meterPeakGr) << "the reduction releases after the spike";
+}
+
+TEST(PeakControl, ActsFromExactlyItsStartingLevel)
+{
+    // With improve at 0 from the start the processed sample is the input itself, so a frame
+    // of the given level reaches the control unchanged. The control starts at the level
+    // where 20·log10(p) + 6 first rises above 0: there the excess is measured, one float
+    // below it there is none.
+    const float level = fastmath::kPeakExcessStarts;
+    const struct
+    {
+        const char* what;
+        float wetPeak;
+        bool reduces;
+    } cases[] = {{"at the level", level, true}, {"one float below", std::nextafter(level, 0.0f), false}};
+    for (const auto& c : cases)
+    {
+        EngineParams p;
+        p.improve = 0.0f;
+        EngineState s = preparedEngine(p);
+        const StereoBuffer out = run(s, StereoBuffer(1, c.wetPeak));
+        const float excess = 20.0f * fastmath::logarithmTen(c.wetPeak) + 6.0f;
+        if (c.reduces)
+        {
+            EXPECT_GT(excess, 0.0f) << c.what;
+            EXPECT_EQ(s.peakCutDb, excess) << c.what;
+            EXPECT_EQ(s.meterPeakGr, excess) << c.what;
+            EXPECT_LT(out.left[0], c.wetPeak) << c.what;
+        }
+        else
+        {
+            EXPECT_LE(excess, 0.0f) << c.what;
+            EXPECT_EQ(s.peakCutDb, 0.0f) << c.what;
+            EXPECT_EQ(s.meterPeakGr, 0.0f) << c.what;
+            EXPECT_EQ(out.left[0], c.wetPeak) << c.what;
+        }
+    }
 }
 
 TEST(PeakControl, HoldsTheCeilingForLoudMaterialAtEveryRate)

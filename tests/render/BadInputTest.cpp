@@ -108,13 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ProgramMinusOne", {"IN", "OUT", "--program", "-1"}, 2, "there is no program -1"},
         BadCase{"ProgramFraction", {"IN", "OUT", "--program", "1.5"}, 2, "no program has that name; the programs are 1"},
         BadCase{"ProgramUnknownName", {"IN", "OUT", "--program=Trap"}, 2, "no program has that name"},
-        BadCase{"ProgramAmbiguousName", {"IN", "OUT", "--program=b"}, 2, "more than one program starts so"},
+        BadCase{"ProgramAmbiguousName", {"IN", "OUT", "--program=b"}, 2, "more than one program has that in its name (\"03 - Bateria con pegada\" and \"04 - Beat ya procesado\"); the programs are 1"},
         BadCase{"ProgramAndPreset", {"IN", "OUT", "--program", "1", "--preset", "any.vstpreset"}, 2,
                 "--program and --preset both choose the starting settings"},
         BadCase{"JobsWithoutBatch", {"IN", "OUT", "--jobs", "2"}, 2, "--jobs is for a batch: give --out-dir DIR"},
         BadCase{"JobsZero", {"IN", "--out-dir=.", "--jobs", "0"}, 2, "--jobs 0: the number of jobs must be a whole number from 1 to 64"},
         BadCase{"BatchOfDemo", {"--demo", "OUT", "--out-dir=."}, 2, "--demo renders one file"},
-        BadCase{"BatchFolderMissing", {"IN", "--out-dir=nowhere"}, 2, "the output folder nowhere cannot be used: No such file"},
+        BadCase{"BatchFolderMissing", {"IN", "--out-dir", "nowhere/deeper"}, 2, "/nowhere does not exist"},
         BadCase{"BlockZero", {"IN", "OUT", "--block", "0"}, 2, "block size must be a whole number from 1"},
         BadCase{"OutputIsInput", {"IN", "IN"}, 2, "is the input file; refusing to overwrite it"},
         BadCase{"OutputIsHardLinkToInput", {"IN", "in-hardlink.wav"}, 2, "is the input file"},
@@ -150,14 +150,14 @@ TEST(RenderInterrupted, TerminationRemovesThePartialFileAndKeepsTheOldOutput)
     writeBytes(folder.path("out.wav"), kOldOutputBytes);
 
     const int render = startRender({folder.path("long.wav"), folder.path("out.wav"), "--block", "64"});
-    bool sawPartial = false;
-    for (int wait = 0; wait < 20000 && !sawPartial; ++wait)
+    bool writing = false;
+    for (int wait = 0; wait < 20000 && !writing; ++wait)
     {
-        sawPartial = !folder.partialFiles().empty();
-        if (!sawPartial)
+        writing = isWritingInto(render, folder.path());
+        if (!writing)
             std::this_thread::sleep_for(std::chrono::microseconds(250));
     }
-    ASSERT_TRUE(sawPartial) << "the render finished before it could be interrupted";
+    ASSERT_TRUE(writing) << "the render finished before it could be interrupted";
     ::kill(render, SIGTERM);
 
     EXPECT_EQ(waitForRender(render), 128 + SIGTERM);
@@ -177,7 +177,7 @@ TEST(RenderCommandLine, HelpAndVersion)
     const RunResult help = runRender({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* mention : {"--program N|NAME", "1  01 - Instrumental equilibrada",
-                                "5  05 - Referencia original (bypassed)", "--preset FILE", "--out-dir DIR", "--jobs N", "--set SYMBOL=VALUE", "--block FRAMES", "--float",
+                                "5  05 - Referencia original (bypassed)", "--preset FILE", "--out-dir DIR", "--no-overwrite", "--jobs N", "--set SYMBOL=VALUE", "--block FRAMES", "--float",
                                 "--demo OUT", "clamped", "Exit status"})
         EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
 

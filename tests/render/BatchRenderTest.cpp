@@ -96,7 +96,14 @@ TEST_F(RenderBatch, EveryOutputEqualsItsSingleRender)
                   std::string::npos)
             << fNames[i] << ": " << batch.out;
     }
-    EXPECT_EQ(countOf(batch.out, "\n"), fInputs.size());
+    // The settings first, then a line per file, then the summary.
+    EXPECT_EQ(batch.out.rfind("hestran-render: program 02 - Graves y 808; low 60 %, mix 90 %; 5 files, 3 at a time\n", 0),
+              0u)
+        << batch.out;
+    EXPECT_NE(batch.out.find("hestran-render: 5 of 5 files rendered, 0 failed, 0 skipped; 8.0 s of audio in "),
+              std::string::npos)
+        << batch.out;
+    EXPECT_EQ(countOf(batch.out, "\n"), fInputs.size() + 2);
 }
 
 TEST_F(RenderBatch, AFailedFileIsReportedAndTheOthersGoOn)
@@ -106,9 +113,16 @@ TEST_F(RenderBatch, AFailedFileIsReportedAndTheOthersGoOn)
     arguments.insert(arguments.end(), {"--out-dir", fFolder.path("out"), "--jobs", "2"});
     const RunResult run = runRender(arguments);
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("cannot read " + fFolder.path("in/broken.wav") + " as a sound file"), std::string::npos)
+    // The failed file's line says so plainly; the others' lines look as always.
+    EXPECT_NE(run.err.find("hestran-render: " + fFolder.path("in/broken.wav") + " -> " + fFolder.path("out/broken.wav") +
+                           " FAILED: cannot read " + fFolder.path("in/broken.wav") + " as a sound file"),
+              std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("1 of 3 files failed"), std::string::npos) << run.err;
+    EXPECT_EQ(countOf(run.out, " FAILED"), 0u) << run.out;
+    EXPECT_EQ(countOf(run.out, "output peak"), 2u) << run.out;
+    EXPECT_NE(run.err.find("hestran-render: 2 of 3 files rendered, 1 failed, 0 skipped; 2.5 s of audio in "),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(namesIn(fFolder.path("out")), (std::vector<std::string>{fNames[0], fNames[1]}));
 }
 

@@ -16,8 +16,11 @@ struct CutCase
     const char* label;
     const char* name;
     int format;
+    // Frames of sound left after the header, of the 2 s written; a FLAC stream keeps a fifth
+    // of its bytes instead, wherever its frames end.
+    uint32_t keptFrames;
     // What the message says the file holds; nullptr where a decoder decides (FLAC stops at
-    // the last whole frame it finds).
+    // the last whole frame it finds) or where it rounds to what the header says.
     const char* holds;
 };
 
@@ -37,9 +40,9 @@ TEST_P(RenderCutInput, IsRefusedWithBothLengthsAndNothingWritten)
     const int rate = 48000;
     const std::string in = folder.path(cut.name);
     writeSound(in, cut.format, rate, 2, makeTestSignal(2 * rate, 2, rate));
-    // Keep the header and 0.35 s of 16-bit stereo sound (or as much of a FLAC stream).
+    // Keep the header and the frames of 16-bit stereo sound the case names.
     const std::string whole = readBytes(in);
-    const size_t soundBytes = static_cast<size_t>(0.35 * rate) * 4;
+    const size_t soundBytes = static_cast<size_t>(cut.keptFrames) * 4;
     const size_t header = whole.size() - static_cast<size_t>(2 * rate) * 4;
     const bool compressed = (cut.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
     ASSERT_EQ(::truncate(in.c_str(), static_cast<off_t>(compressed ? whole.size() / 5 : header + soundBytes)), 0);
@@ -55,10 +58,14 @@ TEST_P(RenderCutInput, IsRefusedWithBothLengthsAndNothingWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, RenderCutInput,
-    ::testing::Values(CutCase{"Wav", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "0.35 s"},
-                      CutCase{"Rf64", "in.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, "0.35 s"},
-                      CutCase{"Aiff", "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "0.35 s"},
-                      CutCase{"Flac", "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, nullptr}),
+    ::testing::Values(CutCase{"Wav", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16800, "0.35 s"},
+                      CutCase{"Rf64", "in.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 16800, "0.35 s"},
+                      CutCase{"Aiff", "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16800, "0.35 s"},
+                      CutCase{"Flac", "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0, nullptr},
+                      // Only the last frame missing.
+                      CutCase{"WavOneFrameShort", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 95999, nullptr},
+                      CutCase{"Rf64OneFrameShort", "in.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 95999, nullptr},
+                      CutCase{"AiffOneFrameShort", "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 95999, nullptr}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.label); });
 
 // Whole files whose data chunk is followed by more chunks, or whose writer left the

@@ -120,6 +120,47 @@ TEST_F(RenderPreset, FactoryPresetFilesRenderAsTheirPrograms)
 #endif
 }
 
+// A preset of this plug-in whose state names none of its controls reads without fault and
+// so renders, but it set nothing: the user is told, and the line before the render names it.
+TEST_F(RenderPreset, OneThatSetsNoControlRendersWithAWarning)
+{
+    using namespace std::string_literals;
+    const std::string terminator = "\xfe\0"s;
+    const std::string otherPlugin = "__dpf_parameters_begin__\0gain\0-3\0drive\0" "40\0__dpf_parameters_end__\0\xfe\0"s;
+    struct EmptyPreset
+    {
+        const char* name;
+        std::string state;
+    };
+    const EmptyPreset cases[] = {{"terminator-only.vstpreset", terminator},
+                                 {"other-plugin.vstpreset", otherPlugin}};
+    for (const EmptyPreset& empty : cases)
+    {
+        writeFile(fFolder.path(empty.name),
+                  preset::buildPresetFile(preset::audioModuleTextLinux(),
+                                          {chunk("Comp", preset::Bytes(empty.state.begin(), empty.state.end()))}));
+        const RunResult run = runRender({fFolder.path("in.wav"), fFolder.path("out.wav"), "--preset",
+                                         fFolder.path(empty.name), "--set", "low=50"});
+        ASSERT_EQ(run.exitCode, 0) << empty.name << ": " << run.err;
+        EXPECT_NE(run.err.find("hestran-render: warning: " + fFolder.path(empty.name) +
+                               " set no control: its state names none of this plug-in's controls, so the render "
+                               "starts from the defaults\n"),
+                  std::string::npos)
+            << empty.name << ": " << run.err;
+        EXPECT_EQ(run.out.rfind(std::string("hestran-render: preset ") + empty.name + "; low 50 %\n", 0), 0u)
+            << run.out;
+    }
+    EXPECT_EQ(readSound(fFolder.path("out.wav")).samples, renderDirectly(fSignal, 2, kRate, 512, 0, {{kParamLow, 50.0f}}));
+
+    // A preset that sets its controls is named with its program, and warns of nothing.
+    writeFile(fFolder.path("full.vstpreset"),
+              preset::buildPresetFile(preset::audioModuleTextLinux(), {chunk("Comp", componentState(3, {}))}));
+    const RunResult full = runRender({fFolder.path("in.wav"), fFolder.path("out.wav"), "--preset", fFolder.path("full.vstpreset")});
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    EXPECT_EQ(full.err, "");
+    EXPECT_EQ(full.out.rfind("hestran-render: preset full.vstpreset (program 04 - Beat ya procesado)\n", 0), 0u) << full.out;
+}
+
 TEST_F(RenderPreset, FilesThatAreNoPresetOfOursAreRefusedByName)
 {
     const preset::Bytes state = componentState(1, {});

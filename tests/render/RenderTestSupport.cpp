@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <chrono>
 #include <csignal>
@@ -18,6 +20,7 @@
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -126,9 +129,6 @@ bool fileExists(const std::string& path)
 
 namespace {
 
-// No render in these tests takes more than a few seconds; a hung one is killed.
-constexpr auto kLongestRender = std::chrono::seconds(120);
-
 std::vector<std::string> commandWords(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> words = {HESTRAN_RENDER_PATH};
@@ -174,12 +174,12 @@ int startRender(const std::vector<std::string>& arguments)
     return spawnRender(arguments, "/dev/null", "/dev/null");
 }
 
-int waitForRender(const int processId)
+int waitForRender(const int processId, const std::chrono::seconds limit)
 {
     if (processId < 0)
         return -1;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kLongestRender;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;)
     {
         const pid_t ended = ::waitpid(processId, &status, WNOHANG);
@@ -199,7 +199,58 @@ int waitForRender(const int processId)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-RunResult runRenderWithFileSizeLimit(const std::vector<std::string>& arguments, const uint64_t fileSizeLimit)
+namespace {
+
+constexpr size_t kShownFileBytes = 200;
+
+} // namespace
+
+std::map<std::string, std::string> snapshotTree(const std::string& folder)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    {
+        const std::string path = entry.path().string();
+        const std::string name = path.substr(folder.size() + 1);
+        struct stat status = {};
+        if (::lstat(path.c_str(), &status) != 0)
+            tree[name] = "gone";
+        else if (S_ISREG(status.st_mode))
+        {
+            // Short files as they are, for a readable failure; long ones by size and hash,
+            // which a failure's diff prints at once.
+            const std::string bytes = readBytes(path);
+            tree[name] = bytes.size() <= kShownFileBytes
+                             ? "file " + bytes
+                             : "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+                                   std::to_string(std::hash<std::string>{}(bytes));
+        }
+        else if (S_ISLNK(status.st_mode))
+            tree[name] = "link to " + std::filesystem::read_symlink(path).string();
+        else if (S_ISDIR(status.st_mode))
+            tree[name] = "folder";
+        else if (S_ISFIFO(status.st_mode))
+            tree[name] = "fifo";
+        else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+            tree[name] = "device " + std::to_string(status.st_rdev);
+        else
+            tree[name] = "other";
+    }
+    return tree;
+}
+
+namespace {
+
+// What the child changes about itself between fork and exec.
+struct ChildSetting
+{
+    uint64_t fileSizeLimit = 0;  // 0: none
+    bool otherUser = false;
+    uid_t user = 0;
+    gid_t group = 0;
+};
+
+RunResult runRenderInChild(const std::vector<std::string>& arguments, const ChildSetting& setting)
 {
     TempFolder streams;
     const std::string outPath = streams.path("stdout");
@@ -210,13 +261,20 @@ RunResult runRenderWithFileSizeLimit(const std::vector<std::string>& arguments, 
     const pid_t child = ::fork();
     if (child == 0)
     {
-        // Only async-signal-safe calls between fork and exec.
+        // Only async-signal-safe calls between fork and exec. The streams are opened before
+        // the user changes, in the folder only the caller may write.
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
-        const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        if (setting.fileSizeLimit != 0)
+        {
+            const struct rlimit limit = {setting.fileSizeLimit, setting.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (setting.otherUser &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(setting.group) != 0 || ::setuid(setting.user) != 0))
+            ::_exit(126);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -230,6 +288,40 @@ RunResult runRenderWithFileSizeLimit(const std::vector<std::string>& arguments, 
     result.out = readBytes(outPath);
     result.err = readBytes(errPath);
     return result;
+}
+
+} // namespace
+
+RunResult runRenderWithFileSizeLimit(const std::vector<std::string>& arguments, const uint64_t fileSizeLimit)
+{
+    ChildSetting setting;
+    setting.fileSizeLimit = fileSizeLimit;
+    return runRenderInChild(arguments, setting);
+}
+
+RunResult runRenderAsUser(const std::vector<std::string>& arguments, const uid_t user, const gid_t group)
+{
+    ChildSetting setting;
+    setting.otherUser = true;
+    setting.user = user;
+    setting.group = group;
+    return runRenderInChild(arguments, setting);
+}
+
+bool isWritingInto(const int processId, const std::string& folder)
+{
+    std::error_code failed;
+    const std::string descriptors = "/proc/" + std::to_string(processId) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, failed))
+    {
+        const std::string opened = std::filesystem::read_symlink(entry.path(), failed).string();
+        if (failed || opened.compare(0, folder.size() + 1, folder + "/") != 0)
+            continue;
+        const std::string name = opened.substr(folder.size() + 1);
+        if (name.rfind(".hestran-", 0) == 0 || name.rfind('#', 0) == 0)
+            return true;
+    }
+    return false;
 }
 
 RunResult runRenderOnTerminal(const std::vector<std::string>& arguments, const unsigned short columns,
@@ -304,14 +396,14 @@ RunResult runRenderOnTerminal(const std::vector<std::string>& arguments, const u
     return result;
 }
 
-RunResult runRender(const std::vector<std::string>& arguments)
+RunResult runRender(const std::vector<std::string>& arguments, const std::chrono::seconds limit)
 {
     TempFolder streams;
     const std::string outPath = streams.path("stdout");
     const std::string errPath = streams.path("stderr");
 
     RunResult result;
-    result.exitCode = waitForRender(spawnRender(arguments, outPath, errPath));
+    result.exitCode = waitForRender(spawnRender(arguments, outPath, errPath), limit);
     result.out = readBytes(outPath);
     result.err = readBytes(errPath);
     return result;

@@ -5,8 +5,11 @@
 
 #include <sndfile.h>
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -47,6 +50,11 @@ std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 
+// Everything under a folder, links not followed: each path (relative to the folder) with
+// what is there ("file " and its bytes, or a long file's size and hash, "link to " and its
+// text, "folder", "fifo"...), to show that a refused run changed nothing.
+std::map<std::string, std::string> snapshotTree(const std::string& folder);
+
 struct RunResult
 {
     int exitCode = -1;
@@ -54,12 +62,22 @@ struct RunResult
     std::string err;
 };
 
-// Runs the built program with these arguments (no shell), capturing its two streams.
-RunResult runRender(const std::vector<std::string>& arguments);
+// No render in these tests takes more than a few seconds; a hung one is killed then.
+constexpr std::chrono::seconds kLongestRender{120};
+
+// Runs the built program with these arguments (no shell), capturing its two streams. A run
+// that could hang (on a FIFO, say) is given a shorter limit, after which it is killed and
+// the test fails.
+RunResult runRender(const std::vector<std::string>& arguments,
+                    std::chrono::seconds limit = kLongestRender);
 
 // The same in a child whose files may grow to at most fileSizeLimit bytes (RLIMIT_FSIZE):
 // a full disk without root and without a disk.
 RunResult runRenderWithFileSizeLimit(const std::vector<std::string>& arguments, uint64_t fileSizeLimit);
+
+// The same as another user (the caller must be root): for what permissions forbid, which
+// do not stop the superuser.
+RunResult runRenderAsUser(const std::vector<std::string>& arguments, uid_t user, gid_t group);
 
 // The program with its standard error on a pseudo-terminal of the given width, as a person
 // at a terminal runs it. With interruptSignal, that signal is sent once the progress bar
@@ -69,9 +87,13 @@ RunResult runRenderOnTerminal(const std::vector<std::string>& arguments, unsigne
 
 // Starts the program with both streams going to /dev/null; returns its process id or -1.
 int startRender(const std::vector<std::string>& arguments);
-// Waits for it, at most two minutes (then it is killed); the exit code, or 128 + the
-// signal that ended it.
-int waitForRender(int processId);
+// Waits for it, at most the limit (then it is killed); the exit code, or 128 + the signal
+// that ended it.
+int waitForRender(int processId, std::chrono::seconds limit = kLongestRender);
+
+// Whether the process has an output open in the folder: a temporary file, named
+// (".hestran-...") or without a name (which the system shows as "#inode (deleted)").
+bool isWritingInto(int processId, const std::string& folder);
 
 struct Setting
 {

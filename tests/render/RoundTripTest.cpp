@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -36,6 +37,26 @@ TEST(RenderRoundTrip, FloatWavEqualsTheHostSampleForSample)
     EXPECT_EQ(out.samples, expected);
     // The processing did something: this is not a copy of the input.
     EXPECT_NE(out.samples, signal);
+}
+
+TEST(RenderRoundTrip, BypassSwitchedOnDuringTheRenderNullsAgainstTheInput)
+{
+    // A producer's null test: the bypass automated on while the beat plays, then the
+    // rendered file minus the input is silence once the 25 ms crossfade is over.
+    TempFolder folder;
+    const int rate = 48000;
+    const std::vector<float> signal = makeTestSignal(2 * rate, 2, rate);
+    writeSound(folder.path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 2, signal);
+
+    const RunResult run = runRender({folder.path("in.wav"), folder.path("out.wav"), "--set", "bypass=1", "--glide", "--float"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Sound out = readSound(folder.path("out.wav"));
+    ASSERT_EQ(out.samples.size(), signal.size());
+    EXPECT_NE(out.samples[1], signal[1]) << "the render starts processed";
+    float largestDifference = 0.0f;
+    for (size_t i = 2 * static_cast<size_t>(rate); i < signal.size(); ++i)
+        largestDifference = std::max(largestDifference, std::fabs(out.samples[i] - signal[i]));
+    EXPECT_EQ(largestDifference, 0.0f) << "after the first second";
 }
 
 TEST(RenderRoundTrip, MonoFileGivesOneProcessedChannel)

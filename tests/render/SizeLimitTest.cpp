@@ -70,19 +70,21 @@ TEST(RenderSizeLimit, AiffThatCannotHoldTheResultIsRefusedFirstWithTheSize)
 
 TEST(RenderSizeLimit, WavBeyondTheClassicSizesIsWrittenAsRf64)
 {
-    // The boundary, for each sample size: one frame more than the 32-bit sizes hold.
+    // The boundary, for each sample size: the most frames a classic WAV takes (4 GiB less the
+    // 64 KiB kept for the header and the text chunks, over the bytes per frame), written out
+    // so that a change of the limit or of the arithmetic shows; one frame more is RF64.
     struct SizeCase
     {
         int subtype;
         int channels;
+        uint64_t fits;
     };
-    for (const SizeCase size : {SizeCase{SF_FORMAT_PCM_U8, 1}, SizeCase{SF_FORMAT_PCM_16, 2},
-                                SizeCase{SF_FORMAT_PCM_24, 2}, SizeCase{SF_FORMAT_FLOAT, 2},
-                                SizeCase{SF_FORMAT_DOUBLE, 1}})
+    for (const SizeCase size : {SizeCase{SF_FORMAT_PCM_U8, 1, 4294901759u}, SizeCase{SF_FORMAT_PCM_16, 2, 1073725439u},
+                                SizeCase{SF_FORMAT_PCM_24, 2, 715816959u}, SizeCase{SF_FORMAT_FLOAT, 2, 536862719u},
+                                SizeCase{SF_FORMAT_DOUBLE, 1, 536862719u}})
     {
         const int wav = SF_FORMAT_WAV | size.subtype;
-        const uint64_t perFrame = render::bytesPerFrame(wav, size.channels);
-        const uint64_t fits = render::kLargestClassicData / perFrame;
+        const uint64_t fits = size.fits;
         EXPECT_EQ(render::sizedFormat(wav, size.channels, fits), wav);
         EXPECT_EQ(render::sizedFormat(wav, size.channels, fits + 1), SF_FORMAT_RF64 | size.subtype);
         EXPECT_EQ(render::sizedFormat(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, size.channels, fits * 8),

@@ -61,7 +61,7 @@ TEST_P(RenderWriteFailure, IsReportedWithTheOutputsNameAndReasonAndKeepsTheOldFi
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("writing " + out + " failed: File too large"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("in.wav"), std::string::npos) << "the input is not what failed: " << run.err;
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "hestran-render: default settings\n") << "a failed render reports no figures";
     EXPECT_TRUE(readBytes(out) == kOldOutputBytes) << "the old output was replaced";
     EXPECT_EQ(folder.partialFiles(), std::vector<std::string>{});
 }

@@ -104,6 +104,8 @@ TEST(PresetFile, RefusesWhatIsNoPresetOfOurs)
         {"entry count negative", [](Bytes& f) { f[kList + 7] = 0x80; }, PresetError::kDamaged, "cut off"},
         {"chunk past the end", [](Bytes& f) { putUint64(f, kFirstEntry + 12, 1000); },
          PresetError::kDamaged, "\"Comp\" chunk lies outside"},
+        {"chunk ending one byte past the end", [](Bytes& f) { putUint64(f, kFirstEntry + 12, f.size() - 48 + 1); },
+         PresetError::kDamaged, "\"Comp\" chunk lies outside"},
         {"chunk size wraps", [](Bytes& f) { putUint64(f, kFirstEntry + 12, ~uint64_t(0)); },
          PresetError::kDamaged, "\"Comp\" chunk lies outside"},
         {"chunk inside the header", [](Bytes& f) { putUint64(f, kFirstEntry + 4, 4); },
@@ -125,6 +127,16 @@ TEST(PresetFile, RefusesWhatIsNoPresetOfOurs)
         EXPECT_NE(result.message.find(c.inMessage), std::string::npos) << c.what << ": " << result.message;
         EXPECT_TRUE(result.componentState.empty()) << c.what;
     }
+}
+
+TEST(PresetFile, AChunkMayEndExactlyAtTheEndOfTheFile)
+{
+    // The "Comp" chunk stretched over the rest of the file, the list included.
+    Bytes file = goodFile();
+    putUint64(file, kFirstEntry + 12, file.size() - 48);
+    const PresetReadResult result = componentStateOf(file, "beats.vstpreset");
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.componentState, Bytes(file.begin() + 48, file.end()));
 }
 
 TEST(PresetFile, ReadsFilesAndSaysWhyOneCannotBeRead)

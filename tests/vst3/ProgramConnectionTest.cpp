@@ -286,6 +286,13 @@ TEST_F(ProgramConnection, StateSavedRightAfterAChoiceCarriesTheChosenProgram)
     // The next block, which carries the same program again, changes nothing.
     ASSERT_EQ(blockCarrying(0.25), V3_OK);
     EXPECT_EQ(saveComponentState(), saved);
+
+    // The first program ("01 - Instrumental equilibrada", number 0) travels the same way.
+    ASSERT_EQ(choose(0.0), V3_OK);
+    const std::vector<uint8_t> first = saveComponentState();
+    EXPECT_EQ(storedText(first, "__dpf_program__"), "0");
+    EXPECT_EQ(storedText(first, "improve"), "45");
+    EXPECT_EQ(storedText(first, "low"), "35");
 }
 
 // Without a connection the choice reaches the component with the next block, as before.
@@ -355,10 +362,11 @@ TEST_F(ProgramConnection, ComponentLoadsOnlyProgramMessagesNamingAProgram)
         const char* stored;
     } kCases[] = {
         {"QuorvelHestran.program", "program", 2, V3_OK, "2"},
-        {"QuorvelHestran.program", "program", 5, V3_FALSE, "2"},
-        {"QuorvelHestran.program", "program", -1, V3_FALSE, "2"},
-        {"QuorvelHestran.program", "other", 1, V3_FALSE, "2"},
-        {"SomethingElse", "program", 1, V3_FALSE, "2"},
+        {"QuorvelHestran.program", "program", 0, V3_OK, "0"},
+        {"QuorvelHestran.program", "program", 5, V3_FALSE, "0"},
+        {"QuorvelHestran.program", "program", -1, V3_FALSE, "0"},
+        {"QuorvelHestran.program", "other", 1, V3_FALSE, "0"},
+        {"SomethingElse", "program", 1, V3_FALSE, "0"},
         {"QuorvelHestran.program", "program", 4, V3_OK, "4"},
     };
     for (const auto& c : kCases)

@@ -165,6 +165,44 @@ const MemoryStream::Table MemoryStream::kTable = {
     },
 };
 
+// --- EndlessStream -----------------------------------------------------------------------
+
+EndlessStream::EndlessStream(std::string pattern, std::string opening)
+    : fOpening(std::move(opening)), fPattern(std::move(pattern))
+{
+}
+
+const EndlessStream::Table EndlessStream::kTable = {
+    {queryNothing, countNothing, countNothing},
+    {
+        [](void* pointer, void* buffer, int32_t size, int32_t* done) -> v3_result {
+            auto* stream = self<EndlessStream>(pointer);
+            if (done != nullptr)
+                *done = 0;
+            if (stream->fDelivered >= kGivesUpAfter)
+                return kGaveUp;
+            auto* bytes = static_cast<char*>(buffer);
+            const std::string& opening = stream->fOpening;
+            const std::string& pattern = stream->fPattern;
+            for (int32_t i = 0; i < size; ++i, ++stream->fDelivered)
+                bytes[i] = stream->fDelivered < opening.size()
+                               ? opening[stream->fDelivered]
+                               : pattern[(stream->fDelivered - opening.size()) % pattern.size()];
+            if (done != nullptr)
+                *done = std::max(size, 0);
+            return V3_OK;
+        },
+        [](void*, void*, int32_t, int32_t* done) -> v3_result {
+            if (done != nullptr)
+                *done = 0;
+            return V3_NOT_IMPLEMENTED;
+        },
+        // It has no end to seek to and no position worth telling.
+        [](void*, int64_t, int32_t, int64_t*) -> v3_result { return V3_NOT_IMPLEMENTED; },
+        [](void*, int64_t*) -> v3_result { return V3_NOT_IMPLEMENTED; },
+    },
+};
+
 // --- ParameterChanges ---------------------------------------------------------------------
 
 namespace {

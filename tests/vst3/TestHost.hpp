@@ -89,6 +89,33 @@ private:
     int fReadCalls = 0;
 };
 
+// A host stream that never ends: after an optional opening it repeats a pattern, filling
+// every read. A plug-in that never stops reading still ends the test: the stream gives up with
+// kGaveUp after far more bytes than any reader may take.
+class EndlessStream
+{
+public:
+    static constexpr v3_result kGaveUp = 77;
+    static constexpr uint64_t kGivesUpAfter = uint64_t{64} << 20;
+
+    explicit EndlessStream(std::string pattern, std::string opening = {});
+
+    v3_bstream** host() noexcept { return reinterpret_cast<v3_bstream**>(const_cast<Table**>(&fTable)); }
+    uint64_t delivered() const noexcept { return fDelivered; }
+
+private:
+    struct Table : v3_funknown
+    {
+        v3_bstream stream;
+    };
+    static const Table kTable;
+
+    const Table* fTable = &kTable;
+    std::string fOpening;
+    std::string fPattern;
+    uint64_t fDelivered = 0;
+};
+
 // One parameter's points within a block.
 struct ParamPoint
 {

@@ -1,16 +1,20 @@
 #include "tools/render/BatchRender.hpp"
 
 #include "tools/render/Interruption.hpp"
+#include "tools/render/OutputFolder.hpp"
+#include "tools/render/ProcessorCores.hpp"
 #include "tools/render/RenderFile.hpp"
+#include "tools/render/ReportText.hpp"
+#include "tools/render/RunClashes.hpp"
+#include "tools/render/SettingsText.hpp"
 #include "tools/render/SoundFile.hpp"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -25,6 +29,13 @@ std::string nameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether a file is where the output's links lead, as its render will find it.
+bool fileExists(const std::string& path)
+{
+    struct stat status = {};
+    return ::stat(path.c_str(), &status) == 0;
 }
 
 int usageError(const std::string& message)
@@ -97,26 +108,13 @@ private:
     uint64_t fPassed = 0;
 };
 
-std::string reportLine(const FileJob& job, const FileOutcome& outcome)
-{
-    char numbers[200];
-    std::snprintf(numbers, sizeof(numbers),
-                  ": input peak %.2f dBFS, output peak %.2f dBFS, peak control %.2f dB, low-end control %.2f dB",
-                  static_cast<double>(outcome.report.inputPeakDb), static_cast<double>(outcome.report.outputPeakDb),
-                  static_cast<double>(outcome.report.peakReductionDb),
-                  static_cast<double>(outcome.report.lowReductionDb));
-    return "hestran-render: " + describeRender(job, outcome) + numbers + "\n";
-}
-
 // The frames and seconds a file's header promises; nothing for a file that does not open
 // (its render will say why).
 std::pair<uint64_t, double> lengthOf(const std::string& path)
 {
     SF_INFO info = {};
-    SNDFILE* const file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
+    if (!openQuietly(path, info))
         return {0, 0.0};
-    sf_close(file);
     if (info.frames <= 0 || info.samplerate <= 0)
         return {0, 0.0};
     return {static_cast<uint64_t>(info.frames), static_cast<double>(info.frames) / info.samplerate};
@@ -126,11 +124,11 @@ std::pair<uint64_t, double> lengthOf(const std::string& path)
 
 int renderBatch(const RenderRequest& request, const PresetSettings* const preset)
 {
-    struct stat folder = {};
-    if (::stat(request.outDir.c_str(), &folder) != 0)
-        return usageError("the output folder " + request.outDir + " cannot be used: " + std::strerror(errno));
-    if (!S_ISDIR(folder.st_mode))
-        return usageError("the output folder " + request.outDir + " is not a folder");
+    const auto started = std::chrono::steady_clock::now();
+    bool createFolder = false;
+    const std::string folderProblem = checkOutputFolder(request.outDir, createFolder);
+    if (!folderProblem.empty())
+        return usageError(folderProblem);
 
     std::vector<FileJob> jobs;
     std::map<std::string, std::string> firstWithName;
@@ -148,37 +146,72 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
             return usageError(problem);
         jobs.push_back(std::move(job));
     }
+    const std::string clash = findClash(jobs, request.presetPath);
+    if (!clash.empty())
+        return usageError(clash);
+
+    // Only now that the whole batch passed its checks.
+    if (createFolder)
+    {
+        std::string error;
+        if (!createOutputFolder(request.outDir, error))
+        {
+            std::fprintf(stderr, "hestran-render: %s\n", error.c_str());
+            return kExitFailure;
+        }
+        std::printf("hestran-render: created the output folder %s\n", request.outDir.c_str());
+        std::fflush(stdout);
+    }
 
     uint64_t totalFrames = 0;
     double totalSeconds = 0.0;
     std::vector<uint64_t> lengths;
     for (const FileJob& job : jobs)
     {
-        const auto [frames, seconds] = lengthOf(job.inputPath);
+        // A file that --no-overwrite will skip adds nothing to the bar.
+        const auto [frames, seconds] = request.noOverwrite && fileExists(job.outputPath)
+                                           ? std::pair<uint64_t, double>{0, 0.0}
+                                           : lengthOf(job.inputPath);
         lengths.push_back(frames);
         totalFrames += frames;
         totalSeconds += seconds;
     }
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>(jobs.size(), request.jobs != 0 ? request.jobs : std::min(cores, kMostJobs));
+    const unsigned cores = std::min(usableCores(), kMostJobs);
+    const size_t workers = std::min<size_t>(jobs.size(), request.jobs != 0 ? request.jobs : cores);
     setInterruptedText("hestran-render: interrupted; the files still in progress were not written\n");
 
+    std::printf("hestran-render: %s; %zu %s, %zu at a time\n", describeSettings(request, preset).c_str(), jobs.size(),
+                jobs.size() == 1 ? "file" : "files", workers);
+    std::fflush(stdout);
+
     BatchProgress progress(totalFrames, totalSeconds);
+    std::mutex tallyLock;
+    BatchTally tally;
     std::atomic<size_t> next{0};
-    std::atomic<size_t> failed{0};
     auto work = [&]() {
         for (size_t index = next++; index < jobs.size(); index = next++)
         {
             FileShare share(progress);
             const FileOutcome outcome = renderFile(request, preset, jobs[index], share);
             share.settle(lengths[index]);
-            if (outcome.exitCode == kExitSuccess)
-                progress.print(stdout, reportLine(jobs[index], outcome));
-            else
+            const bool failed = outcome.kind == FileOutcome::Kind::Failed;
+            progress.print(failed ? stderr : stdout, batchLine(jobs[index], outcome));
+            if (outcome.replacedExisting)
+                progress.print(stdout, "hestran-render: " + describeReplaced(jobs[index]) + "\n");
+            const std::lock_guard<std::mutex> lock(tallyLock);
+            switch (outcome.kind)
             {
-                ++failed;
-                progress.print(stderr, "hestran-render: " + outcome.error + "\n");
+            case FileOutcome::Kind::Rendered:
+                ++tally.rendered;
+                tally.audioSeconds += static_cast<double>(outcome.report.frames) / outcome.sampleRate;
+                break;
+            case FileOutcome::Kind::Failed:
+                ++tally.failed;
+                break;
+            case FileOutcome::Kind::Skipped:
+                ++tally.skipped;
+                break;
             }
         }
     };
@@ -190,13 +223,10 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
         thread.join();
     progress.finish();
 
-    if (failed > 0)
-    {
-        std::fprintf(stderr, "hestran-render: %zu of %zu files failed; the others were rendered\n",
-                     failed.load(), jobs.size());
-        return kExitFailure;
-    }
-    return kExitSuccess;
+    tally.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The summary goes with the failures when there are any: it says why the status is 1.
+    std::fputs(batchSummary(tally).c_str(), tally.failed > 0 ? stderr : stdout);
+    return tally.failed > 0 ? kExitFailure : kExitSuccess;
 }
 
 } // namespace quorvel::render

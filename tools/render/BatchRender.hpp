@@ -1,7 +1,7 @@
 // A folder of beats on every core: each input rendered into the output folder under its
 // own name, by its own processor instance, several at a time, with one progress bar for
-// the whole batch and a report line per file. A file that fails is reported and the others
-// go on.
+// the whole batch, a line per file as it ends and a summary line at the end. A file that
+// fails is reported on a line marked FAILED and the others go on.
 #pragma once
 
 #include "tools/render/CommandLine.hpp"

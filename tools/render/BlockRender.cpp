@@ -3,9 +3,42 @@
 #include "plugin/ParamSpecs.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace quorvel::render {
+
+namespace {
+
+// An input sample as the processor's input stage takes it.
+float asProcessed(const float sample)
+{
+    return std::isfinite(sample) ? std::max(-kInputLimit, std::min(sample, kInputLimit)) : 0.0f;
+}
+
+// Reads the block's input before it is processed in place.
+void measureInput(const float* const interleaved, const size_t samples, RenderReport& report)
+{
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const float sample = interleaved[i];
+        if (!std::isfinite(sample))
+        {
+            ++report.nonFiniteSamples;
+            continue;
+        }
+        const float magnitude = std::fabs(sample);
+        report.inputPeak = std::max(report.inputPeak, magnitude);
+        report.overloadedSamples += magnitude > kInputLimit ? 1 : 0;
+    }
+}
+
+} // namespace
+
+double peakDb(const float linearPeak)
+{
+    return 20.0 * std::log10(static_cast<double>(linearPeak));
+}
 
 bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const uint32_t blockFrames,
                   ProgressListener& progress, RenderReport& report, std::string& error)
@@ -32,17 +65,27 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
             for (uint32_t c = 0; c < channels; ++c)
                 lanes[c][n] = interleaved[n * channels + c];
 
+        measureInput(interleaved.data(), static_cast<size_t>(frames) * channels, report);
+
         // Processed in place: hosts do the same, and the processor allows it.
         host.run(lanes, lanes, frames);
 
-        report.inputPeakDb = std::max(report.inputPeakDb, host.parameter(kParamInPeak));
-        report.outputPeakDb = std::max(report.outputPeakDb, host.parameter(kParamOutPeak));
-        report.peakReductionDb = std::max(report.peakReductionDb, host.parameter(kParamPeakGr));
-        report.lowReductionDb = std::max(report.lowReductionDb, host.parameter(kParamLowGr));
-
+        bool blockIsDry = true;
         for (uint32_t n = 0; n < frames; ++n)
             for (uint32_t c = 0; c < channels; ++c)
-                interleaved[n * channels + c] = lanes[c][n];
+            {
+                float& sample = interleaved[n * channels + c];
+                const float processed = lanes[c][n];
+                blockIsDry = blockIsDry && processed == asProcessed(sample);
+                report.outputPeak = std::max(report.outputPeak, std::fabs(processed));
+                sample = processed;
+            }
+        report.outputIsDry = report.outputIsDry && blockIsDry;
+        if (!blockIsDry)
+        {
+            report.peakReductionDb = std::max(report.peakReductionDb, host.parameter(kParamPeakGr));
+            report.lowReductionDb = std::max(report.lowReductionDb, host.parameter(kParamLowGr));
+        }
         if (!sink.write(interleaved.data(), frames))
         {
             error = sink.failure();
@@ -54,6 +97,8 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
         if (frames < blockFrames)
             break;
     }
+    report.bypassOn = host.parameter(kParamBypass) >= kParamSpecs[kParamBypass].maximum;
+    report.mixAtZero = host.parameter(kParamMix) <= kParamSpecs[kParamMix].minimum;
     return true;
 }
 

@@ -30,16 +30,32 @@ public:
     virtual std::string failure() const = 0;
 };
 
-// The largest readings of meters 10 .. 13 over all blocks; the values a run without any
-// block leaves are the meters' resting values.
+// What a render did, measured on the samples themselves where a meter would hide it: the
+// meters' dB readings stop at -90 and +12 dBFS and see a sample that is not finite as 0.
 struct RenderReport
 {
     uint64_t frames = 0;
-    float inputPeakDb = -90.0f;
-    float outputPeakDb = -90.0f;
+    float inputPeak = 0.0f;            // largest magnitude of the input's finite samples, as read
+    float outputPeak = 0.0f;           // largest magnitude written
+    uint64_t nonFiniteSamples = 0;     // NaN or infinite input samples: processed as silence
+    uint64_t overloadedSamples = 0;    // finite input samples beyond kInputLimit: processed as it
+    // The largest peak-control and low-end readings (meters 12 and 13) of the blocks whose
+    // output was not the dry input: a reduction of a block left dry never reached the file.
     float peakReductionDb = 0.0f;
     float lowReductionDb = 0.0f;
+    // Every output sample equals its input sample as the processor takes it (finite, limited
+    // to kInputLimit): the file is the dry input, whatever the meters read.
+    bool outputIsDry = true;
+    // The controls that leave the output dry, as the processor held them at the end.
+    bool bypassOn = false;
+    bool mixAtZero = false;
 };
+
+// The largest magnitude the processor takes an input sample as (+24.08 dBFS).
+constexpr float kInputLimit = 16.0f;
+
+// 20·log10 of a linear peak; minus infinity for silence.
+double peakDb(float linearPeak);
 
 // The host must be set up (channels, program, settings, activate) before the call.
 bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, uint32_t blockFrames,

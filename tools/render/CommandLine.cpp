@@ -2,8 +2,9 @@
 
 #include "plugin/ParamSpecs.hpp"
 #include "tools/render/NumberParsing.hpp"
+#include "tools/render/ProgramChoice.hpp"
+#include "tools/render/SettingsText.hpp"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -28,8 +29,9 @@ constexpr const char* kUsageStart =
     "Options:\n"
     "  --demo OUT             render a built-in synthetic beat (48000 Hz stereo, 8 s)\n"
     "                         instead of reading a file\n"
-    "  --program N|NAME       start from a factory program: its number 1 to 5, or its\n"
-    "                         name (a unique beginning is enough, any letter case):\n";
+    "  --program N|NAME       start from a factory program: its number 1 to 5, or any\n"
+    "                         part of its name that fits one program (any letter case,\n"
+    "                         accents optional; \"808\" and \"bateria\" are names):\n";
 
 constexpr const char* kUsageSettings =
     "  --preset FILE          start from the settings in a .vstpreset file saved by a\n"
@@ -38,12 +40,18 @@ constexpr const char* kUsageSettings =
 
 constexpr const char* kUsageEnd =
     "                         Values are plain numbers with a dot as decimal mark;\n"
-    "                         values out of range are clamped to the range.\n"
+    "                         values out of range are clamped to the range, and a\n"
+    "                         note says so.\n"
     "  --out-dir DIR          render every IN into DIR under its own name, each file\n"
     "                         with its own plug-in instance; a file that fails is\n"
-    "                         reported and the others go on\n"
+    "                         reported and the others go on. DIR is made when its\n"
+    "                         parent folder exists\n"
     "  --jobs N               files rendered at a time with --out-dir, 1 to 64\n"
-    "                         (default: one per processor core)\n"
+    "                         (default: one per processor core this process may use,\n"
+    "                         within its CPU affinity and its container's CPU limit)\n"
+    "  --no-overwrite         leave an output that exists already alone and report it\n"
+    "                         as skipped, so a batch run again renders only what is\n"
+    "                         missing (without it, a line says what was replaced)\n"
     "  --block FRAMES         frames per processing block, 1 to 65536 (default 512)\n"
     "  --float                write 32-bit float WAV (OUT must end in .wav)\n"
     "  --glide                apply the program and settings after processing has\n"
@@ -53,11 +61,20 @@ constexpr const char* kUsageEnd =
     "  --version              show the version\n"
     "\n"
     "The program or preset is applied first, then the settings in order, all before\n"
-    "processing starts (unless --glide), so the file begins with them in force. The output\n"
-    "is written beside OUT (beside the file it points to, when OUT is a symbolic link),\n"
-    "read back, and renamed into place only when complete; OUT may not be the input file.\n"
-    "At the end a report gives the largest input and output peak (dBFS) and the largest\n"
-    "peak-control and low-end reduction (dB).\n"
+    "processing starts (unless --glide), so the file begins with them in force; a line\n"
+    "before the render names the program or preset and the values --set changed. The\n"
+    "output is written beside OUT (beside the file it points to, when OUT is a symbolic\n"
+    "link), read back, and given its name only when complete; where the file system\n"
+    "allows it (ext4, xfs, btrfs, tmpfs) it has no name at all until then, so even a\n"
+    "killed render leaves nothing behind. No output may be, or link to, an input, the\n"
+    "preset or another output of the run. Only a regular file the user may write is\n"
+    "replaced, and only regular files are read: a FIFO, device, socket or folder is\n"
+    "refused. At the end a report gives the input's and the output's sample peak (dBFS),\n"
+    "how many input samples were not finite (processed as silence), and the largest\n"
+    "peak-control and low-end reduction (dB); a bypassed render (program 5, bypass=1 or\n"
+    "mix=0) is reported as the dry input. A batch reports each file as it ends, a failed\n"
+    "one marked FAILED, and ends with a line counting the files rendered, failed and\n"
+    "skipped, with their audio time and the time taken.\n"
     "\n"
     "Exit status: 0 success (of every file, in a batch), 1 a file could not be read,\n"
     "written or processed, 2 the command line is wrong.\n";
@@ -113,66 +130,16 @@ bool matchesOption(const std::string_view arg, const char* const name)
            (arg.size() > nameLength && arg.compare(0, nameLength, name) == 0 && arg[nameLength] == '=');
 }
 
-std::string lowerCase(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
-// A program's name without its number: "Graves y 808" of "02 - Graves y 808".
-std::string_view bareName(const std::string_view name)
-{
-    const size_t dash = name.find(" - ");
-    return dash == std::string_view::npos ? name : name.substr(dash + 3);
-}
-
-std::string programList()
-{
-    std::string list;
-    for (uint32_t i = 0; i < kProgramCount; ++i)
-        list += std::string(i > 0 ? ", " : "") + std::to_string(i + 1) + " \"" + kProgramNames[i] + "\"";
-    return list;
-}
-
-// The number the program's name shows (1 .. 5, "01" too), or a beginning of its name,
-// with or without the number, that fits exactly one program.
 bool parseProgram(const std::string& text, RenderRequest& request, std::string& error)
 {
-    const std::string wrong = "--program " + text + ": ";
-    if (const std::optional<long long> number = parseWholeNumber(text))
+    const ProgramChoice choice = chooseProgram(text);
+    if (!choice.program)
     {
-        if (*number < 1 || *number > static_cast<long long>(kProgramCount))
-        {
-            error = wrong + "there is no program " + text + "; the programs are " + programList();
-            return false;
-        }
-        request.program = static_cast<uint32_t>(*number - 1);
-        return true;
+        error = choice.error;
+        return false;
     }
-
-    const std::string wanted = lowerCase(text);
-    std::optional<uint32_t> found;
-    int matches = 0;
-    for (uint32_t i = 0; i < kProgramCount && !wanted.empty(); ++i)
-    {
-        const std::string full = lowerCase(kProgramNames[i]);
-        const std::string bare = lowerCase(bareName(kProgramNames[i]));
-        if (full.compare(0, wanted.size(), wanted) == 0 || bare.compare(0, wanted.size(), wanted) == 0)
-        {
-            found = i;
-            ++matches;
-        }
-    }
-    if (matches == 1)
-    {
-        request.program = *found;
-        return true;
-    }
-    error = wrong + (matches == 0 ? "no program has that name" : "more than one program starts so") +
-            "; the programs are " + programList();
-    return false;
+    request.program = choice.program;
+    return true;
 }
 
 bool parseBlock(const std::string& text, RenderRequest& request, std::string& error)
@@ -213,7 +180,8 @@ std::string settableSymbols()
     return list;
 }
 
-bool parseSetting(const std::string& text, RenderRequest& request, std::string& error)
+bool parseSetting(const std::string& text, RenderRequest& request, std::vector<std::string>& notices,
+                  std::string& error)
 {
     const size_t equals = text.find('=');
     if (equals == std::string::npos)
@@ -240,6 +208,9 @@ bool parseSetting(const std::string& text, RenderRequest& request, std::string& 
             return false;
         }
         request.settings.push_back({i, *value});
+        const std::string clamped = clampNotice(i, *value);
+        if (!clamped.empty())
+            notices.push_back(clamped);
         return true;
     }
     error = "--set " + text + ": unknown symbol '" + symbol + "' (known: " + settableSymbols() + ")";
@@ -289,6 +260,8 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
             request.floatOutput = true;
         else if (arg == "--glide")
             request.glide = true;
+        else if (arg == "--no-overwrite")
+            request.noOverwrite = true;
         else if (matchesOption(arg, "--demo"))
         {
             if (!takeValue(argc, argv, i, "--demo", value, error))
@@ -317,7 +290,7 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
         else if (matchesOption(arg, "--set"))
         {
             if (!takeValue(argc, argv, i, "--set", value, error) ||
-                !parseSetting(value, request, error))
+                !parseSetting(value, request, result.notices, error))
                 return failure(error);
         }
         else if (matchesOption(arg, "--out-dir"))

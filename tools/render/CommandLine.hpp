@@ -33,6 +33,7 @@ struct RenderRequest
     bool demo = false;
     bool floatOutput = false;
     bool glide = false;      // apply program and settings after activation, as a live host does
+    bool noOverwrite = false;  // an output that exists already is left alone (skipped)
     std::optional<uint32_t> program;  // index into the program table, 0 .. 4
     std::string presetPath;           // a .vstpreset whose component state starts the render
     std::vector<ParameterSetting> settings;  // applied in the order given
@@ -46,6 +47,9 @@ struct CommandLine
     Action action = Action::Fail;
     RenderRequest request;
     std::string error;  // for Fail: one line that says what is wrong
+    // For Render: what became of values the command line gave, one line each ("mix=150 is
+    // above 100 %; using 100 %"), for the user to read before the render starts.
+    std::vector<std::string> notices;
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);

@@ -1,12 +1,15 @@
 #include "tools/render/InputLength.hpp"
 
 #include "tools/render/OutputFormat.hpp"
+#include "tools/render/RegularFile.hpp"
+#include "tools/render/SoundFile.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvel::render {
@@ -101,7 +104,11 @@ std::optional<uint64_t> aiffFrames(std::FILE* file)
 
 std::optional<uint64_t> framesInHeader(const std::string& path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::string ignored;
+    const int descriptor = openRegularFile(path, ignored);
+    std::unique_ptr<std::FILE, FileCloser> file(descriptor >= 0 ? ::fdopen(descriptor, "rb") : nullptr);
+    if (descriptor >= 0 && !file)
+        ::close(descriptor);
     unsigned char start[12];
     if (!file || !readExactly(file.get(), start, sizeof(start)))
         return std::nullopt;
@@ -118,33 +125,30 @@ std::optional<uint64_t> framesInHeader(const std::string& path)
 uint64_t countDecodedFrames(const std::string& path, const int channels)
 {
     SF_INFO info = {};
-    SNDFILE* const file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
+    const SoundFileHandle file = openQuietly(path, info);
+    if (!file)
         return 0;
     std::vector<float> buffer(static_cast<size_t>(4096) * static_cast<size_t>(channels));
     uint64_t frames = 0;
     for (;;)
     {
-        const sf_count_t got = sf_readf_float(file, buffer.data(), 4096);
+        const sf_count_t got = sf_readf_float(file.get(), buffer.data(), 4096);
         if (got <= 0)
             break;
         frames += static_cast<uint64_t>(got);
     }
-    sf_close(file);
     return frames;
 }
 
 bool lastFrameDecodes(const std::string& path, const sf_count_t frames, const int channels)
 {
     SF_INFO info = {};
-    SNDFILE* const file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
+    const SoundFileHandle file = openQuietly(path, info);
+    if (!file)
         return false;
     std::vector<float> frame(static_cast<size_t>(channels));
-    const bool decodes = sf_seek(file, frames - 1, SEEK_SET) == frames - 1 &&
-                         sf_readf_float(file, frame.data(), 1) == 1;
-    sf_close(file);
-    return decodes;
+    return sf_seek(file.get(), frames - 1, SEEK_SET) == frames - 1 &&
+           sf_readf_float(file.get(), frame.data(), 1) == 1;
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "tools/render/PresetSettings.hpp"
 
 #include "state/StateBlock.hpp"
+#include "tools/render/RegularFile.hpp"
 #include "vst3/preset/PresetFile.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace quorvel::render {
 
@@ -48,7 +52,19 @@ public:
 
 bool loadPreset(const std::string& path, PresetSettings& preset, std::string& error)
 {
-    vst3::preset::PresetReadResult result = vst3::preset::readComponentState(path);
+    // A FIFO given as the preset would block its open until a writer came.
+    const int descriptor = openRegularFile(path, error);
+    if (descriptor < 0)
+        return false;
+    std::FILE* const file = ::fdopen(descriptor, "rb");
+    if (file == nullptr)
+    {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        ::close(descriptor);
+        return false;
+    }
+    vst3::preset::PresetReadResult result = vst3::preset::readComponentState(file, path);
+    std::fclose(file);
     if (!result.ok())
     {
         error = result.message;
@@ -57,7 +73,7 @@ bool loadPreset(const std::string& path, PresetSettings& preset, std::string& er
     ByteStream stream(result.componentState);
     CheckingReceiver checking;
     uint32_t program = 0;
-    if (!readStateBlock(stream, checking, program).ok())
+    if (!readStateBlock(stream, checking, program, &preset.found).ok())
     {
         error = path + " is damaged: the plug-in state inside it cannot be read";
         return false;

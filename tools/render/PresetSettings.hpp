@@ -2,6 +2,7 @@
 // host's processor the way the audio component applies a state a host hands it.
 #pragma once
 
+#include "state/StateBlock.hpp"
 #include "tools/host/OfflineHost.hpp"
 
 #include <cstdint>
@@ -13,6 +14,7 @@ namespace quorvel::render {
 struct PresetSettings
 {
     std::vector<uint8_t> componentState;  // the preset's state block
+    StateReadReport found;                // what the block names: its program, which controls
 };
 
 // Reads the file; false with error (naming the file and why) for a preset of another

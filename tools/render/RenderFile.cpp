@@ -5,6 +5,7 @@
 #include "tools/render/FrameStreams.hpp"
 #include "tools/render/InputLength.hpp"
 #include "tools/render/OutputFormat.hpp"
+#include "tools/render/OutputLanding.hpp"
 #include "tools/render/OutputSoundFile.hpp"
 #include "tools/render/PartialFile.hpp"
 #include "tools/render/ReadBack.hpp"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/stat.h>
 #include <vector>
 
 namespace quorvel::render {
@@ -23,13 +23,6 @@ namespace {
 
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 384000;
-
-bool isSameFile(const std::string& first, const std::string& second)
-{
-    struct stat a = {}, b = {};
-    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 void applySettings(OfflineHost& host, const RenderRequest& request, const PresetSettings* preset)
 {
@@ -59,6 +52,7 @@ void setUpHost(OfflineHost& host, const RenderRequest& request, const PresetSett
 FileOutcome failure(std::string message)
 {
     FileOutcome outcome;
+    outcome.kind = FileOutcome::Kind::Failed;
     outcome.exitCode = kExitFailure;
     outcome.error = std::move(message);
     return outcome;
@@ -81,8 +75,6 @@ std::string checkNames(const RenderRequest& request, const FileJob& job)
                ": use .wav, .flac, .aif, .aiff or .aifc";
     if (request.floatOutput && *container != SF_FORMAT_WAV)
         return "--float writes 32-bit float WAV: give the output a .wav name";
-    if (!job.inputPath.empty() && isSameFile(job.inputPath, job.outputPath))
-        return "the output " + job.outputPath + " is the input file; refusing to overwrite it";
     return {};
 }
 
@@ -93,8 +85,23 @@ FileOutcome renderFile(const RenderRequest& request, const PresetSettings* prese
     const bool demo = job.inputPath.empty();
     const int container = *containerForPath(job.outputPath);
 
-    // The source: a file, or the demo beat rendered into memory.
+    // What the output would replace, before any work is done for it.
     std::string error;
+    OutputLanding landing;
+    if (!findLanding(job.outputPath, landing, error))
+        return failure(error);
+    if (request.noOverwrite && landing.exists)
+    {
+        FileOutcome skipped;
+        skipped.kind = FileOutcome::Kind::Skipped;
+        skipped.error = job.outputPath + " already exists";
+        return skipped;
+    }
+    const std::string problem = replaceProblem(job.outputPath, landing);
+    if (!problem.empty())
+        return failure(problem);
+
+    // The source: a file, or the demo beat rendered into memory.
     SoundFileHandle input;
     SF_INFO inputInfo = {};
     std::vector<float> demoSamples;
@@ -137,7 +144,8 @@ FileOutcome renderFile(const RenderRequest& request, const PresetSettings* prese
     OfflineHost host(inputInfo.samplerate, request.blockFrames);
     setUpHost(host, request, preset, channels);
 
-    PartialFile partial(job.outputPath);
+    PartialFile partial(job.outputPath, PartialFile::Temporary::Unnamed,
+                        request.noOverwrite ? PartialFile::Existing::Keep : PartialFile::Existing::Replace);
     if (!partial.create(error))
         return failure(error);
     OutputSoundFile output(partial.descriptor(), job.outputPath);
@@ -167,6 +175,7 @@ FileOutcome renderFile(const RenderRequest& request, const PresetSettings* prese
 
     outcome.sampleRate = inputInfo.samplerate;
     outcome.channels = channels;
+    outcome.replacedExisting = partial.replacedExisting();
     return outcome;
 }
 
@@ -178,6 +187,11 @@ std::string describeRender(const FileJob& job, const FileOutcome& outcome)
                   outcome.sampleRate, outcome.channels == 1 ? "mono" : "stereo",
                   static_cast<double>(outcome.report.frames) / outcome.sampleRate);
     return source + " -> " + job.outputPath + details;
+}
+
+std::string describeReplaced(const FileJob& job)
+{
+    return "replaced the file that was at " + job.outputPath;
 }
 
 } // namespace quorvel::render

@@ -31,16 +31,22 @@ struct FileJob
 
 struct FileOutcome
 {
+    // What became of the file: a batch counts each kind in its summary.
+    enum class Kind { Rendered, Failed, Skipped };
+
+    Kind kind = Kind::Rendered;
     int exitCode = kExitSuccess;
-    std::string error;        // for a failure: one line naming the file and why
+    std::string error;        // for a failure or a skip: one line naming the file and why
+    bool replacedExisting = false;  // a file was at the output and the render replaced it
     RenderReport report;
     int format = 0;           // as read back
     int sampleRate = 0;
     uint32_t channels = 0;
 };
 
-// The checks on the names alone, made before any file is read: the output's container,
-// --float against it, the output being the input. Empty when they pass, else a usage error.
+// The checks on the names alone, made before any file is read: the output's container and
+// --float against it. Empty when they pass, else a usage error. (Where the outputs land
+// against the inputs is checked for the whole run: RunClashes.)
 std::string checkNames(const RenderRequest& request, const FileJob& job);
 
 // preset is the loaded --preset file, or nullptr.
@@ -49,5 +55,8 @@ FileOutcome renderFile(const RenderRequest& request, const PresetSettings* prese
 
 // "IN -> OUT (WAV 16-bit, 48000 Hz, stereo, 3.00 s)".
 std::string describeRender(const FileJob& job, const FileOutcome& outcome);
+
+// "replaced the file that was at OUT", after a render over an existing file.
+std::string describeReplaced(const FileJob& job);
 
 } // namespace quorvel::render

@@ -1,9 +1,6 @@
 #include "tools/render/SoundFile.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tools/render/RegularFile.hpp"
 
 namespace quorvel::render {
 
@@ -15,30 +12,29 @@ std::mutex& soundFileOpenLock()
 
 SoundFileHandle openForReading(const std::string& path, SF_INFO& info, std::string& error)
 {
-    // libsndfile's own messages do not tell a missing file from a foreign one.
-    struct stat status = {};
-    if (::stat(path.c_str(), &status) != 0)
-    {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+    // libsndfile's own messages do not tell a missing file from a foreign one, and its own
+    // open would wait forever on a FIFO.
+    const int descriptor = openRegularFile(path, error);
+    if (descriptor < 0)
         return nullptr;
-    }
-    if (S_ISDIR(status.st_mode))
-    {
-        error = "cannot read " + path + ": it is a folder";
-        return nullptr;
-    }
-    if (::access(path.c_str(), R_OK) != 0)
-    {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return nullptr;
-    }
 
     info = SF_INFO{};
     const std::lock_guard<std::mutex> lock(soundFileOpenLock());
-    SoundFileHandle file(sf_open(path.c_str(), SFM_READ, &info));
+    // libsndfile closes the descriptor with the file, and at once when it cannot open it.
+    SoundFileHandle file(sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE));
     if (!file)
         error = "cannot read " + path + " as a sound file (WAV, FLAC or AIFF): " + sf_strerror(nullptr);
     return file;
+}
+
+SoundFileHandle openQuietly(const std::string& path, SF_INFO& info)
+{
+    std::string ignored;
+    const int descriptor = openRegularFile(path, ignored);
+    if (descriptor < 0)
+        return nullptr;
+    info = SF_INFO{};
+    return SoundFileHandle(sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE));
 }
 
 } // namespace quorvel::render

@@ -8,6 +8,9 @@
 #include "tools/render/PresetSettings.hpp"
 #include "tools/render/ProgressBar.hpp"
 #include "tools/render/RenderFile.hpp"
+#include "tools/render/ReportText.hpp"
+#include "tools/render/RunClashes.hpp"
+#include "tools/render/SettingsText.hpp"
 
 #include <cstdio>
 #include <memory>
@@ -29,12 +32,17 @@ int fail(const int exitCode, const std::string& message)
     return exitCode;
 }
 
-// The single file's bar, made once the file's length is known.
+// The single file's bar, made once the file's length is known, which is also when the file
+// has passed every check: the line saying what is applied comes just before the render.
 class SingleProgress final : public FileProgress
 {
 public:
+    explicit SingleProgress(std::string settingsLine) : fSettingsLine(std::move(settingsLine)) {}
+
     void start(const uint64_t frames, const int sampleRate) override
     {
+        std::printf("hestran-render: %s\n", fSettingsLine.c_str());
+        std::fflush(stdout);
         fBar = std::make_unique<ProgressBar>(frames, static_cast<double>(frames) / sampleRate);
     }
     void framesDone(const uint64_t frames) override
@@ -49,16 +57,13 @@ public:
     }
 
 private:
+    std::string fSettingsLine;
     std::unique_ptr<ProgressBar> fBar;
 };
 
-void printReport(const FileJob& job, const FileOutcome& outcome)
+void warn(const std::string& message)
 {
-    std::printf("hestran-render: %s\n", describeRender(job, outcome).c_str());
-    std::printf("  input peak       %7.2f dBFS\n", static_cast<double>(outcome.report.inputPeakDb));
-    std::printf("  output peak      %7.2f dBFS\n", static_cast<double>(outcome.report.outputPeakDb));
-    std::printf("  peak control     %7.2f dB reduction\n", static_cast<double>(outcome.report.peakReductionDb));
-    std::printf("  low-end control  %7.2f dB reduction\n", static_cast<double>(outcome.report.lowReductionDb));
+    std::fprintf(stderr, "hestran-render: %s\n", message.c_str());
 }
 
 } // namespace
@@ -86,7 +91,9 @@ int main(const int argc, const char* const* argv)
     const FileJob job{request.demo ? std::string() : request.inputPath, request.outputPath};
     if (!batch)
     {
-        const std::string problem = checkNames(request, job);
+        std::string problem = checkNames(request, job);
+        if (problem.empty())
+            problem = findClash({job}, request.presetPath);
         if (!problem.empty())
             return fail(kExitUsage, problem);
     }
@@ -96,14 +103,25 @@ int main(const int argc, const char* const* argv)
     if (!request.presetPath.empty() && !loadPreset(request.presetPath, preset, error))
         return fail(kExitFailure, error);
     const PresetSettings* const presetInUse = request.presetPath.empty() ? nullptr : &preset;
+    for (const std::string& notice : commandLine.notices)
+        warn(notice);
+    if (presetInUse != nullptr && !presetWarning(request, preset).empty())
+        warn(presetWarning(request, preset));
 
     if (batch)
         return renderBatch(request, presetInUse);
 
-    SingleProgress progress;
+    SingleProgress progress(describeSettings(request, presetInUse));
     const FileOutcome outcome = renderFile(request, presetInUse, job, progress);
     if (outcome.exitCode != kExitSuccess)
         return fail(outcome.exitCode, outcome.error);
-    printReport(job, outcome);
+    if (outcome.kind == FileOutcome::Kind::Skipped)
+    {
+        std::fputs(batchLine(job, outcome).c_str(), stdout);
+        return kExitSuccess;
+    }
+    std::fputs(reportLines(job, outcome).c_str(), stdout);
+    if (outcome.replacedExisting)
+        std::printf("hestran-render: %s\n", describeReplaced(job).c_str());
     return kExitSuccess;
 }

@@ -276,7 +276,13 @@ PresetReadResult readComponentState(const std::string& path)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return failure(PresetError::kCannotRead, "cannot open " + path + ": " + std::strerror(errno));
+    PresetReadResult result = readComponentState(file, path);
+    std::fclose(file);
+    return result;
+}
 
+PresetReadResult readComponentState(std::FILE* const file, const std::string& path)
+{
     Bytes bytes;
     uint8_t piece[4096];
     bool tooLarge = false;
@@ -292,11 +298,8 @@ PresetReadResult readComponentState(const std::string& path)
         if (got < sizeof(piece))
             break;
     }
-    const bool failed = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (failed)
-        return failure(PresetError::kCannotRead, "cannot read " + path + ": " + std::strerror(readErrno));
+    if (std::ferror(file) != 0)
+        return failure(PresetError::kCannotRead, "cannot read " + path + ": " + std::strerror(errno));
     if (tooLarge)
     {
         // Still "not a preset" when it does not even begin like one.

@@ -15,6 +15,7 @@
 #include "vst3/ClassIds.hpp"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ PresetError parsePresetFile(const Bytes& file, const std::string& name, ParsedPr
 // audio component's setState. Accepts presets of this plug-in written on Linux or on
 // Windows. Never changes the file.
 PresetReadResult readComponentState(const std::string& path);
+
+// The same from a stream already open for reading (which stays open); path only for the
+// messages. For a caller that must check what the file is before reading it.
+PresetReadResult readComponentState(std::FILE* file, const std::string& path);
 
 // The same for bytes already in memory (name only for the messages).
 PresetReadResult componentStateOf(const Bytes& file, const std::string& name);

@@ -1,6 +1,7 @@
 // The engine's chain as it was first written: one plain pass per frame, every 10^x, log10
-// and tanh from the C library. The fast engine in dsp/ must give the same bytes (output and
-// record) for every input; the oracle test and the benchmarks run both side by side.
+// and tanh from the C library; since then a glide also lands on its target where a step no
+// longer moves it. The fast engine in dsp/ must give the same bytes (output and record) for
+// every input; the oracle test and the benchmarks run both side by side.
 //
 // The chain: smoothing, input stage, band detectors and reductions, punch,
 // character and presence, output gain, the -6 dBFS sample-peak control, mix and meters.
@@ -77,10 +78,17 @@ float follow(const float value, const float target, const float kAttack, const f
     return value + kRelease * (target - value);
 }
 
+// A step that rounds away to nothing short of the target lands on the target.
 void smoothParams(EngineParams& smoothed, const EngineParams& target, const float k) noexcept
 {
     for (const auto field : kEngineParamFields)
-        smoothed.*field = smoothed.*field + k * (target.*field - smoothed.*field);
+    {
+        const float stepped = smoothed.*field + k * (target.*field - smoothed.*field);
+        if (stepped == smoothed.*field && stepped != target.*field)
+            smoothed.*field = target.*field;
+        else
+            smoothed.*field = stepped;
+    }
 }
 
 } // namespace

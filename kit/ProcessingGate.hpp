@@ -1,9 +1,10 @@
-// Keeps the host's reconfiguring calls (setupProcessing, setActive, terminate) and the audio
-// thread's blocks apart without the audio thread ever waiting. The audio thread only marks
-// that a block runs; a reconfiguring call from another thread first raises its own mark, then
-// waits for a running block to end. A block that starts while the reconfiguration is under way
-// sees the mark and passes through without touching the processor. The VST3 rules forbid
-// such calls during processing; hosts that make them anyway get a safe answer.
+// Keeps the host's reconfiguring calls (VST3's setupProcessing, setActive and terminate,
+// CLAP's activate, deactivate and reset) and the audio thread's blocks apart without the audio
+// thread ever waiting. The audio thread only marks that a block runs; a reconfiguring call from
+// another thread first raises its own mark, then waits for a running block to end. A block that
+// starts while the reconfiguration is under way sees the mark and passes through without
+// touching the processor. Both formats forbid such calls during processing; hosts that make
+// them anyway get a safe answer.
 #pragma once
 
 #include <atomic>
@@ -11,9 +12,9 @@
 #include <cstdint>
 #include <thread>
 
-namespace quorvel::vst3 {
+namespace quorvel::kit {
 
-class AudioComponentGate
+class ProcessingGate
 {
 public:
     // Audio thread, at a block's start. True when the block may use the processor; then
@@ -89,7 +90,7 @@ private:
 class ReconfigurationScope
 {
 public:
-    explicit ReconfigurationScope(AudioComponentGate& gate) noexcept : fGate(gate), fEntered(gate.beginReconfiguration()) {}
+    explicit ReconfigurationScope(ProcessingGate& gate) noexcept : fGate(gate), fEntered(gate.beginReconfiguration()) {}
     ~ReconfigurationScope()
     {
         if (fEntered)
@@ -101,8 +102,8 @@ public:
     bool entered() const noexcept { return fEntered; }
 
 private:
-    AudioComponentGate& fGate;
+    ProcessingGate& fGate;
     bool fEntered;
 };
 
-} // namespace quorvel::vst3
+} // namespace quorvel::kit

@@ -1,0 +1,121 @@
+#include "tools/render/ReportText.hpp"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+namespace quorvel::render {
+
+namespace {
+
+// "-1.00", "+769.54" (a float file may hold far more than full scale), "-inf" for silence.
+std::string decibels(const double db)
+{
+    if (std::isinf(db))
+        return db < 0.0 ? "-inf" : "+inf";
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f", db);
+    const std::string shown = text;
+    // Rounded to nothing, a peak is at full scale: neither "-0.00" nor "+0.00".
+    if (shown == "-0.00" || shown == "0.00")
+        return "0.00";
+    return db > 0.0 ? "+" + shown : shown;
+}
+
+std::string samples(const uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " sample" : " samples");
+}
+
+// What a dry output is, with the control that made it so. Without one (a silent file) the
+// processing ran and happened to give the input back.
+std::string dryOutput(const RenderReport& report)
+{
+    if (report.bypassOn)
+        return "the dry input (bypass on)";
+    if (report.mixAtZero)
+        return "the dry input (mix 0 %)";
+    return "the same as the input, sample for sample";
+}
+
+bool isDry(const FileOutcome& outcome)
+{
+    return outcome.report.frames > 0 && outcome.report.outputIsDry;
+}
+
+std::string limitText()
+{
+    return decibels(peakDb(kInputLimit)) + " dBFS";
+}
+
+} // namespace
+
+std::string reportLines(const FileJob& job, const FileOutcome& outcome)
+{
+    const RenderReport& report = outcome.report;
+    std::string lines = "hestran-render: " + describeRender(job, outcome) + "\n";
+    char line[200];
+    std::snprintf(line, sizeof(line), "  input peak       %7s dBFS\n", decibels(peakDb(report.inputPeak)).c_str());
+    lines += line;
+    if (report.nonFiniteSamples > 0)
+        lines += "  not finite       " + samples(report.nonFiniteSamples) +
+                 " of the input (NaN or infinity), processed as silence\n";
+    if (report.overloadedSamples > 0)
+        lines += "  beyond limit     " + samples(report.overloadedSamples) + " of the input above " + limitText() +
+                 ", processed at " + limitText() + "\n";
+    if (isDry(outcome))
+    {
+        lines += "  output           " + dryOutput(report) + ": no reduction reached it\n";
+        return lines;
+    }
+    std::snprintf(line, sizeof(line),
+                  "  output peak      %7s dBFS\n"
+                  "  peak control     %7.2f dB reduction\n"
+                  "  low-end control  %7.2f dB reduction\n",
+                  decibels(peakDb(report.outputPeak)).c_str(), static_cast<double>(report.peakReductionDb),
+                  static_cast<double>(report.lowReductionDb));
+    return lines + line;
+}
+
+std::string batchLine(const FileJob& job, const FileOutcome& outcome)
+{
+    const std::string files = job.inputPath + " -> " + job.outputPath;
+    if (outcome.kind == FileOutcome::Kind::Failed)
+        return "hestran-render: " + files + " FAILED: " + outcome.error + "\n";
+    if (outcome.kind == FileOutcome::Kind::Skipped)
+        return "hestran-render: " + files + " skipped: " + outcome.error + "\n";
+
+    const RenderReport& report = outcome.report;
+    std::string line = "hestran-render: " + describeRender(job, outcome) + ": input peak " +
+                       decibels(peakDb(report.inputPeak)) + " dBFS";
+    if (report.nonFiniteSamples > 0)
+        line += " (" + samples(report.nonFiniteSamples) + " not finite, processed as silence)";
+    if (report.overloadedSamples > 0)
+        line += " (" + samples(report.overloadedSamples) + " above " + limitText() + ", processed at it)";
+    if (isDry(outcome))
+        return line + ", output " + dryOutput(report) + "\n";
+    char numbers[160];
+    std::snprintf(numbers, sizeof(numbers), ", output peak %s dBFS, peak control %.2f dB, low-end control %.2f dB\n",
+                  decibels(peakDb(report.outputPeak)).c_str(), static_cast<double>(report.peakReductionDb),
+                  static_cast<double>(report.lowReductionDb));
+    return line + numbers;
+}
+
+std::string batchSummary(const BatchTally& tally)
+{
+    const size_t files = tally.rendered + tally.failed + tally.skipped;
+    // Counted in tenths first, so 59.96 s shows as "1 min 0.0 s", not "60.0 s".
+    const long long tenths = std::llround(tally.audioSeconds * 10.0);
+    char audio[48];
+    if (tenths >= 600)
+        std::snprintf(audio, sizeof(audio), "%lld min %.1f s", tenths / 600, static_cast<double>(tenths % 600) / 10.0);
+    else
+        std::snprintf(audio, sizeof(audio), "%.1f s", static_cast<double>(tenths) / 10.0);
+    char text[200];
+    std::snprintf(text, sizeof(text), "hestran-render: %zu of %zu %s rendered, %zu failed, %zu skipped; %s of audio in %.1f s\n",
+                  tally.rendered, files, files == 1 ? "file" : "files", tally.failed, tally.skipped, audio,
+                  tally.wallSeconds);
+    return text;
+}
+
+} // namespace quorvel::render
