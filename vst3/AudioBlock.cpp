@@ -112,6 +112,8 @@ v3_result AudioComponent::process(v3_process_data* data) noexcept
         return V3_INVALID_ARG;
     if (data->symbolic_sample_size != V3_SAMPLE_32)
         return V3_INVALID_ARG;
+    // Any block, a flush of no frames included, carries the host's edits from now on.
+    fBlocksStarted.fetch_add(1);
 
     // Parameter changes are atomic stores and go on during a reconfiguration; the processor
     // runs only while no reconfiguration is under way.

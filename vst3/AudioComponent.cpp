@@ -2,6 +2,7 @@
 
 #include "vst3/ClassIds.hpp"
 #include "vst3/EditControllerMessage.hpp"
+#include "vst3/HostParameters.hpp"
 #include "vst3/HostStream.hpp"
 
 #include <cmath>
@@ -128,6 +129,9 @@ AudioComponent::AudioComponent()
       fProcessor(std::make_unique<kit::ProcessorHost>())
 {
     forgetReportedMeters();
+    for (auto& value : fControllerValues)
+        value.store(0.0f);
+    dropControllerValues();
 }
 
 v3_result AudioComponent::queryInterface(const v3_tuid iid, void** object) noexcept
@@ -235,6 +239,8 @@ v3_result AudioComponent::setState(v3_bstream** stream) noexcept
         return V3_INVALID_ARG;
     HostStream hostStream(stream);
     uint32_t program = fCurrentProgram.load();
+    // The restored state replaces whatever the controller passed on before it.
+    dropControllerValues();
     const StateResult result = readStateBlock(hostStream, *fProcessor, program);
     fCurrentProgram.store(program);
     return toVst3Result(result);
@@ -244,6 +250,7 @@ v3_result AudioComponent::getState(v3_bstream** stream) noexcept
 {
     if (stream == nullptr)
         return V3_INVALID_ARG;
+    takeControllerValues();
     HostStream hostStream(stream);
     return toVst3Result(writeStateBlock(hostStream, fCurrentProgram.load(), *fProcessor));
 }
@@ -290,12 +297,41 @@ v3_result AudioComponent::notify(v3_message** message) noexcept
     if (message == nullptr)
         return V3_INVALID_ARG;
     uint32_t program = 0;
-    if (!readProgramMessage(message, program))
-        return V3_FALSE;   // not a message of ours
-    // The host's thread, perhaps while a block runs: loading is ten atomic stores, and the
-    // next block reports the program and its values to the host.
-    loadProgramIfOther(program);
-    return V3_OK;
+    uint32_t id = 0;
+    double plain = 0.0;
+    if (readProgramMessage(message, program))
+    {
+        // The host's thread, perhaps while a block runs: loading is ten atomic stores, and
+        // the next block reports the program and its values to the host. The program's
+        // values replace the controller's earlier ones.
+        if (loadProgramIfOther(program))
+            dropControllerValues();
+        return V3_OK;
+    }
+    if (readControlMessage(message, id, plain))
+    {
+        // Kept, not applied: while blocks run, the host's queues carry its edits in their
+        // order, and the controller's copy may come late.
+        const uint32_t index = parameterIndexOf(id);
+        fControllerValues[index].store(static_cast<float>(plain));
+        fControllerValueBlocks[index].store(fBlocksStarted.load());
+        return V3_OK;
+    }
+    return V3_FALSE;   // not a message of ours
+}
+
+void AudioComponent::takeControllerValues() noexcept
+{
+    const uint64_t blocks = fBlocksStarted.load();
+    for (uint32_t index = 0; index < kControlCount; ++index)
+        if (fControllerValueBlocks[index].exchange(kNoControllerValue) == blocks)
+            fProcessor->setParameterValue(index, fControllerValues[index].load());
+}
+
+void AudioComponent::dropControllerValues() noexcept
+{
+    for (auto& blocks : fControllerValueBlocks)
+        blocks.store(kNoControllerValue);
 }
 
 void AudioComponent::forgetReportedMeters() noexcept

@@ -13,6 +13,7 @@
 #include "travesty/message.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace quorvel::vst3 {
@@ -41,7 +42,7 @@ public:
     v3_result setupProcessing(const v3_process_setup* setup) noexcept;
     v3_result process(v3_process_data* data) noexcept;
 
-    // IConnectionPoint: the controller's program messages.
+    // IConnectionPoint: the controller's program and control messages.
     v3_result notify(v3_message** message) noexcept;
 
 private:
@@ -59,6 +60,10 @@ private:
     void reportProgram(v3_param_changes** changes, bool program, bool controls) noexcept;
     void reportMeters(v3_param_changes** changes) noexcept;
     void forgetReportedMeters() noexcept;
+    // The controller's control values that no block has followed since they came, into
+    // the processor; every other one is dropped.
+    void takeControllerValues() noexcept;
+    void dropControllerValues() noexcept;
 
     InterfaceSlot<AudioComponent, v3_component_cpp> fComponentSlot;
     InterfaceSlot<AudioComponent, v3_audio_processor_cpp> fProcessorSlot;
@@ -80,6 +85,16 @@ private:
     // A program was loaded, by a block or by a message: the next block with an output list
     // reports the program and the ten values it gave the controls.
     std::atomic<bool> fProgramToReport{false};
+
+    // Counts the blocks the host has started. A control value from the controller is kept
+    // with the count at its arrival: a block since then carried the host's own edits, and
+    // the value is stale; with no block since, it is the latest edit, and a state saved
+    // now takes it. Written by the audio thread (the count) and the host's threads.
+    static constexpr uint64_t kNoControllerValue = UINT64_MAX;
+    static_assert(std::atomic<uint64_t>::is_always_lock_free, "the audio thread counts its blocks without a lock");
+    std::atomic<uint64_t> fBlocksStarted{0};
+    std::atomic<float> fControllerValues[kControlCount];
+    std::atomic<uint64_t> fControllerValueBlocks[kControlCount];
 
     // The meter values last reported to the host, in their own unit.
     static constexpr uint32_t kMeterCount = kParamCount - kControlCount;

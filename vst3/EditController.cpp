@@ -254,13 +254,26 @@ void EditController::tellComponent(uint32_t program) noexcept
 {
     // Where the host connected nothing, the program reaches the component with its next
     // block, in the program parameter's queue.
-    v3_connection_point** peer = fPeer.load();
-    if (peer == nullptr)
-        return;
-    v3_message** message = createProgramMessage(fHostApplication.load(), program);
+    if (fPeer.load() != nullptr)
+        sendToComponent(createProgramMessage(fHostApplication.load(), program));
+}
+
+void EditController::tellComponentControl(uint32_t id) noexcept
+{
+    // The host also hands the component every edit in the next block's queue; this message
+    // is what the component keeps for a host that saves its state before any block has run
+    // since (Ardour 7.3 with its engine stopped queues the edit for a block that never comes).
+    if (fPeer.load() != nullptr)
+        sendToComponent(createControlMessage(fHostApplication.load(), id,
+                                             fProcessor->getParameterValue(parameterIndexOf(id))));
+}
+
+void EditController::sendToComponent(v3_message** message) noexcept
+{
     if (message == nullptr)
         return;
-    v3_cpp_obj(peer)->notify(peer, message);
+    if (v3_connection_point** peer = fPeer.load())
+        v3_cpp_obj(peer)->notify(peer, message);
     v3_cpp_obj_unref(message);
 }
 
@@ -291,6 +304,11 @@ v3_result EditController::setComponentState(v3_bstream** stream) noexcept
     StateReadReport report;
     const StateResult result = readStateBlock(hostStream, *fProcessor, program, &report);
     fCurrentProgram.store(program);
+    // A host reads every value after it restores a state, so a request to read them again
+    // for a program it chose before is spent. Sent later, at an editor's first tick, it
+    // would be taken for a change: Ardour 7.3 restores a session's program first, then the
+    // state, and marks the session modified when it re-reads a value it holds as a float.
+    fRereadPending.store(false);
     // An open editor shows the stored program's number first, then the ten values held
     // now: from the block where it named them, else from the program.
     if (report.programSeen && report.program < kProgramCount)
@@ -356,7 +374,11 @@ v3_result EditController::setParameterNormalised(uint32_t id, double normalised)
     else
         fMeters[index - kControlCount].store(plain);
     if (kit::hostValueIsNews(index, held, getParameterNormalised(id)))
+    {
         fEditorLink.noteParameter(index);
+        if (isControlId(id))
+            tellComponentControl(id);
+    }
     return V3_OK;
 }
 
@@ -414,6 +436,7 @@ void EditController::performEditFromEditor(uint32_t id, float plain) noexcept
     if (!isControlId(id) || !std::isfinite(plain))
         return;
     fProcessor->setParameterValue(parameterIndexOf(id), plain);
+    tellComponentControl(id);
     const double normalised = toNormalised(id, plain);
     if (v3_component_handler** handler = fHandler.load())
         v3_cpp_obj(handler)->perform_edit(handler, id, normalised);

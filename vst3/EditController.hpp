@@ -33,7 +33,8 @@ public:
     v3_result initialize(v3_funknown** context) noexcept;
     v3_result terminate() noexcept;
     // IConnectionPoint: the host connects the controller to the audio component (or to a
-    // proxy of it); the controller tells it of each program the host chooses here.
+    // proxy of it); the controller tells it of each program the host chooses here and of
+    // each control value that changes here.
     v3_result connect(v3_connection_point** other) noexcept;
     v3_result disconnect(v3_connection_point** other) noexcept;
     v3_result setComponentState(v3_bstream** stream) noexcept;
@@ -60,6 +61,10 @@ private:
 
     void selectProgram(uint32_t program) noexcept;
     void tellComponent(uint32_t program) noexcept;
+    // The value this side now holds for a control (a host parameter id).
+    void tellComponentControl(uint32_t id) noexcept;
+    // Passes the message to the connected peer, if any, and releases it.
+    void sendToComponent(v3_message** message) noexcept;
     void releaseHandler() noexcept;
     void releaseHostObjects() noexcept;
 

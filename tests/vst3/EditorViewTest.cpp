@@ -6,6 +6,8 @@
 #include "tests/vst3/PluginFixture.hpp"
 #include "tests/vst3/ViewHost.hpp"
 
+#include "travesty/message.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -280,6 +282,23 @@ TEST_F(EditorViewPointer, WheelNotchIsASingleBracketedEdit)
                                                    endEdit(kImproveId)}));
 }
 
+// A host that runs no block (Ardour 7.3 with its engine stopped) saves the edit all the
+// same: the controller also hands it to the component it is connected to.
+TEST_F(EditorViewPointer, EditReachesAStateSavedBeforeAnyBlock)
+{
+    v3_connection_point** controllerPoint = queryInterface<v3_connection_point>(fController, v3_connection_point_iid);
+    v3_connection_point** componentPoint = queryInterface<v3_connection_point>(fComponent, v3_connection_point_iid);
+    ASSERT_NE(controllerPoint, nullptr);
+    ASSERT_NE(componentPoint, nullptr);
+    ASSERT_EQ(v3_cpp_obj(controllerPoint)->connect(controllerPoint, componentPoint), V3_OK);
+    fHost->pointerTo(250, 291);
+    fHost->click(kWheelUp);
+    EXPECT_EQ(storedText(saveComponentState(), "improve"), "46");
+    EXPECT_EQ(v3_cpp_obj(controllerPoint)->disconnect(controllerPoint, componentPoint), V3_OK);
+    release(componentPoint);
+    release(controllerPoint);
+}
+
 TEST_F(EditorViewPointer, ProgramBarClickSendsTenBracketedEditsAndNoProgramChange)
 {
     EXPECT_EQ(clickProgramBar(), programEdits({0.5, 0.55, 0.65, 0.2, 0.3, 0, 0.2, 1, 0.8, 0}));
@@ -346,6 +365,43 @@ TEST_F(EditorViewLink, HostProgramChangeShowsThatProgramsValues)
     EXPECT_TRUE(isColour(fHost->pixel(onMainRing(0.475f).x, onMainRing(0.475f).y), kAccent, 12));
     EXPECT_TRUE(isColour(fHost->pixel(onMainRing(0.525f).x, onMainRing(0.525f).y), kKnobTrack, 12));
     EXPECT_EQ(clickProgramBar(), programEdits(kProgram3Edits));
+}
+
+// What the host hears while an editor opens and ticks. Ardour 7.3 restores a session by
+// choosing the saved program on the controller first, then handing over the state; it takes
+// a later request to read all values again for an edit (the session shows as modified). A
+// program chosen with no restore after it is still followed by that request, at the first
+// tick; nothing else reaches the host.
+TEST_F(EditorViewLink, OpeningAsksTheHostToReadAgainOnlyForAChoiceNoRestoreFollowed)
+{
+    const struct
+    {
+        const char* order;
+        double chosen;           // the program list's value the host sets first
+        const char* restored;    // the program of the state restored after it, or none
+        std::vector<int32_t> restarts;
+    } kCases[] = {
+        {"program 2 chosen, then its state restored", 0.5, "2", {}},
+        {"program 4 chosen, then a state of program 1", 1.0, "1", {}},
+        {"program 0 chosen, then its state restored", 0.0, "0", {}},
+        {"program 3 chosen, nothing restored", 0.75, nullptr, {V3_RESTART_PARAM_VALUES_CHANGED}},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.order);
+        setValue(kProgramId, c.chosen);
+        if (c.restored != nullptr)
+        {
+            ASSERT_EQ(loadControllerState(stateBlock({"__dpf_program__", c.restored})), V3_OK);
+        }
+        fHandler.restarts.clear();
+        takeEdits();
+        open();
+        fHost->settle();
+        EXPECT_EQ(fHandler.restarts, c.restarts);
+        EXPECT_TRUE(takeEdits().empty());
+        fHost.reset();
+    }
 }
 
 TEST_F(EditorViewLink, RestoredStateShowsTheValuesHeldNotTheTextsRead)

@@ -125,4 +125,34 @@ std::vector<uint8_t> stateBlock(const std::vector<std::string>& strings)
     return bytes;
 }
 
+namespace {
+
+// The state block's strings, the terminator left out.
+std::vector<std::string> stringsOf(const std::vector<uint8_t>& block)
+{
+    std::vector<std::string> strings(1);
+    for (uint8_t byte : block)
+    {
+        if (byte == 0xFE && strings.back().empty())
+            break;
+        if (byte == 0)
+            strings.emplace_back();
+        else
+            strings.back() += static_cast<char>(byte);
+    }
+    strings.pop_back();
+    return strings;
+}
+
+} // namespace
+
+std::string storedText(const std::vector<uint8_t>& block, const std::string& key)
+{
+    const std::vector<std::string> strings = stringsOf(block);
+    for (size_t i = 0; i + 1 < strings.size(); ++i)
+        if (strings[i] == key)
+            return strings[i + 1];
+    return "(missing)";
+}
+
 } // namespace quorvel::vst3test

@@ -68,5 +68,8 @@ protected:
 
 // A state block from its strings; each string gets its NUL, then 0xFE and a final NUL.
 std::vector<uint8_t> stateBlock(const std::vector<std::string>& strings);
+// The text a state block stores after a key: a symbol's value, or the program number after
+// "__dpf_program__"; "(missing)" when the block has no such key.
+std::string storedText(const std::vector<uint8_t>& block, const std::string& key);
 
 } // namespace quorvel::vst3test

@@ -1,13 +1,16 @@
 // The program a host chooses on the controller is the program the component saves: the
 // controller tells the component at once through the connection the host makes between the
 // two, and what the host reads back for the program list is always the program in force.
+// Control edits on the controller go the same way, and reach a state saved before any block.
 #include "tests/vst3/PluginFixture.hpp"
 
 #include "travesty/host.h"
 #include "travesty/message.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -16,33 +19,7 @@ namespace {
 
 constexpr uint32_t kProgramId = 2;
 constexpr uint32_t kImproveId = 4;
-
-// The state block's strings, the terminator left out.
-std::vector<std::string> stringsOf(const std::vector<uint8_t>& block)
-{
-    std::vector<std::string> strings(1);
-    for (uint8_t byte : block)
-    {
-        if (byte == 0xFE && strings.back().empty())
-            break;
-        if (byte == 0)
-            strings.emplace_back();
-        else
-            strings.back() += static_cast<char>(byte);
-    }
-    strings.pop_back();
-    return strings;
-}
-
-// The value the block stores for a symbol (or the program number for "__dpf_program__").
-std::string storedText(const std::vector<uint8_t>& block, const std::string& key)
-{
-    const std::vector<std::string> strings = stringsOf(block);
-    for (size_t i = 0; i + 1 < strings.size(); ++i)
-        if (strings[i] == key)
-            return strings[i + 1];
-    return "(missing)";
-}
+constexpr uint32_t kLowId = 5;
 
 // A host connection point between the two, as hosts that proxy the connection make it: it
 // records each message and passes it on to the side it stands for.
@@ -145,7 +122,8 @@ const DecliningHostApplication::Table DecliningHostApplication::kTable = {
     },
 };
 
-// A message as a host makes it, holding an id and one integer attribute.
+// A message as a host makes it, holding an id, one integer and perhaps one floating-point
+// attribute.
 class HostMessage
 {
     struct MessageTable : v3_funknown
@@ -161,7 +139,10 @@ class HostMessage
     const MessageTable* fMessage = &kMessageTable;
 
 public:
-    HostMessage(const char* id, const char* key, int64_t value) : id(id), key(key), value(value) {}
+    HostMessage(const char* id, const char* key, int64_t value, const char* floatKey = "", double floatValue = 0.0)
+        : id(id), key(key), value(value), floatKey(floatKey), floatValue(floatValue)
+    {
+    }
     v3_message** host() noexcept { return reinterpret_cast<v3_message**>(const_cast<MessageTable**>(&fMessage)); }
 
     struct List
@@ -172,6 +153,8 @@ public:
     std::string id;
     std::string key;
     int64_t value;
+    std::string floatKey;
+    double floatValue;
 };
 
 v3_result refuseQuery(void*, const v3_tuid, void** object)
@@ -204,7 +187,13 @@ const HostMessage::ListTable HostMessage::kListTable = {
             return V3_OK;
         },
         [](void*, const char*, double) -> v3_result { return V3_FALSE; },
-        [](void*, const char*, double*) -> v3_result { return V3_FALSE; },
+        [](void* self, const char* id, double* value) -> v3_result {
+            HostMessage* message = static_cast<HostMessage::List*>(self)->owner;
+            if (message->floatKey.empty() || message->floatKey != id)
+                return V3_FALSE;
+            *value = message->floatValue;
+            return V3_OK;
+        },
         [](void*, const char*, const int16_t*) -> v3_result { return V3_FALSE; },
         [](void*, const char*, int16_t*, uint32_t) -> v3_result { return V3_FALSE; },
         [](void*, const char*, const void*, uint32_t) -> v3_result { return V3_FALSE; },
@@ -252,6 +241,10 @@ protected:
     v3_result choose(double normalised)
     {
         return v3_cpp_obj(fController)->set_parameter_normalised(fController, kProgramId, normalised);
+    }
+    v3_result setOnController(uint32_t id, double normalised)
+    {
+        return v3_cpp_obj(fController)->set_parameter_normalised(fController, id, normalised);
     }
 
     v3_result blockCarrying(double program, ParameterChanges* output = nullptr)
@@ -381,6 +374,117 @@ TEST_F(ProgramConnection, ComponentLoadsOnlyProgramMessagesNamingAProgram)
     EXPECT_EQ(v3_cpp_obj(fControllerPoint)->notify(fControllerPoint, nullptr), V3_INVALID_ARG);
 }
 
+// A control edit on the controller reaches a state the component saves before any block
+// (Ardour 7.3 with its engine stopped queues the edit for a block that never comes, then
+// saves): the component keeps the controller's value until a block, a restored state or a
+// program replaces it. Each row starts from low 35 on both sides, after a block.
+TEST_F(ProgramConnection, ControlEditReachesAStateSavedBeforeAnyBlock)
+{
+    connect();
+    const auto blockCarryingLow = [this](double normalised) {
+        ParameterChanges input;
+        input.add(kLowId, 0, normalised);
+        StereoBlock block(64, 0.1f);
+        return process(block, &input, nullptr);
+    };
+    const auto nothing = [] {};
+    const struct
+    {
+        const char* order;
+        std::function<void()> beforeTheEdit;
+        std::function<void()> afterTheEdit;
+        const char* stored;
+    } kCases[] = {
+        {"the edit, then the save", nothing, nothing, "61.25"},
+        {"then a block carrying low 30", nothing, [&] { ASSERT_EQ(blockCarryingLow(0.3), V3_OK); }, "30"},
+        // A host that runs blocks hands the component its edits in their queues.
+        {"then a block without low", nothing, [&] { ASSERT_EQ(blockCarrying(0.0), V3_OK); }, "35"},
+        {"then a flush of no frames", nothing,
+         [&] {
+             StereoBlock flush(0);
+             ASSERT_EQ(process(flush, nullptr, nullptr), V3_OK);
+         },
+         "35"},
+        {"then a state restored", nothing,
+         [&] {
+             ASSERT_EQ(loadComponentState(stateBlock({"__dpf_program__", "0", "__dpf_parameters_begin__", "low",
+                                                      "20", "__dpf_parameters_end__"})),
+                       V3_OK);
+         },
+         "20"},
+        {"then program 2 chosen", nothing, [&] { ASSERT_EQ(choose(0.25), V3_OK); }, "65"},
+        {"program 3 chosen, then the edit", [&] { ASSERT_EQ(choose(0.5), V3_OK); }, nothing, "61.25"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.order);
+        ASSERT_EQ(choose(0.0), V3_OK);
+        ASSERT_EQ(setOnController(kLowId, 0.35), V3_OK);
+        ASSERT_EQ(blockCarryingLow(0.35), V3_OK);
+        c.beforeTheEdit();
+        ASSERT_EQ(setOnController(kLowId, 0.6125), V3_OK);
+        c.afterTheEdit();
+        EXPECT_EQ(storedText(saveComponentState(), "low"), c.stored);
+    }
+
+    // Without a connection the edit waits for the host's next block, as before.
+    disconnect();
+    ASSERT_EQ(setOnController(kLowId, 0.5), V3_OK);
+    EXPECT_EQ(storedText(saveComponentState(), "low"), "61.25");
+}
+
+// The controller tells each control value that changes on its side, once: an echo of the
+// value it holds, a meter and the reports go nowhere.
+TEST_F(ProgramConnection, TellsEachChangedControlOnceThroughAProxy)
+{
+    RecordingProxy proxy;
+    proxy.target = fComponentPoint;
+    ASSERT_EQ(v3_cpp_obj(fControllerPoint)->connect(fControllerPoint, proxy.host()), V3_OK);
+    ASSERT_EQ(setOnController(kLowId, 0.6125), V3_OK);
+    EXPECT_EQ(proxy.notifications, 1);
+    EXPECT_EQ(proxy.lastId, "QuorvelHestran.control");
+    ASSERT_EQ(setOnController(kLowId, 0.6125), V3_OK);
+    ASSERT_EQ(setOnController(kLowId, 0.6125 + 1e-9), V3_OK);
+    ASSERT_EQ(setOnController(16, 0.5), V3_OK);  // the low-end reduction meter
+    ASSERT_EQ(setOnController(0, 0.5), V3_OK);   // the buffer size report
+    EXPECT_EQ(proxy.notifications, 1);
+    EXPECT_EQ(storedText(saveComponentState(), "low"), "61.25");
+    ASSERT_EQ(v3_cpp_obj(fControllerPoint)->disconnect(fControllerPoint, proxy.host()), V3_OK);
+}
+
+// A control message in a host's own message object is kept; one naming no control, or no
+// finite value, changes nothing.
+TEST_F(ProgramConnection, ComponentKeepsOnlyControlMessagesNamingAControlAndAValue)
+{
+    const struct
+    {
+        int64_t id;
+        const char* floatKey;
+        double plain;
+        v3_result result;
+        const char* storedLow;
+    } kCases[] = {
+        {5, "plain", 61.25, V3_OK, "61.25"},
+        {5, "plain", 250.0, V3_OK, "100"},  // clamped as any value the host sets
+        {5, "plain", NAN, V3_FALSE, "100"},
+        {5, "plain", INFINITY, V3_FALSE, "100"},
+        {5, "value", 20.0, V3_FALSE, "100"},
+        {5, "", 20.0, V3_FALSE, "100"},
+        {2, "plain", 1.0, V3_FALSE, "100"},   // the program list
+        {16, "plain", 3.0, V3_FALSE, "100"},  // a meter
+        {17, "plain", 3.0, V3_FALSE, "100"},
+        {-1, "plain", 3.0, V3_FALSE, "100"},
+        {5, "plain", 40.0, V3_OK, "40"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.floatKey + " " + std::to_string(c.plain));
+        HostMessage message("QuorvelHestran.control", "id", c.id, c.floatKey, c.plain);
+        EXPECT_EQ(v3_cpp_obj(fComponentPoint)->notify(fComponentPoint, message.host()), c.result);
+        EXPECT_EQ(storedText(saveComponentState(), "low"), c.storedLow);
+    }
+}
+
 // What the host reads for the program list is always a step of it, the program in force:
 // the controller answers with the step, the component answers a value between steps with the
 // step as an output change, and reports the values a load gave the controls, also after a
@@ -453,6 +557,39 @@ TEST_F(ProgramConnection, MessagesWhileBlocksLoadProgramsEndInOneProgramsValues)
         EXPECT_EQ(storedText(saved, "improve"), kImprove[program]) << "round " << round;
         EXPECT_EQ(storedText(saved, "low"), kLow[program]) << "round " << round;
     }
+}
+
+// Control edits on the controller and state saves on the host's thread while blocks carry
+// the host's own values of the same control: no race (under ThreadSanitizer), and once a
+// block has come after the last edit, the state holds the block's value.
+TEST_F(ProgramConnection, ControlMessagesAndSavesWhileBlocksRunEndInTheBlocksValue)
+{
+    constexpr uint32_t kDefinitionId = 8;
+    connect();
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        for (int i = 0; !stop.load() && i < 2000; ++i)
+        {
+            setOnController(kDefinitionId, (i % 9) / 8.0);
+            if (i % 10 == 0)
+                saveComponentState();
+        }
+    });
+    for (int block = 0; block < 500; ++block)
+    {
+        ParameterChanges input;
+        input.add(kDefinitionId, 0, (block % 7) / 6.0);
+        StereoBlock audio(32, 0.1f);
+        ASSERT_EQ(process(audio, &input, nullptr), V3_OK);
+    }
+    stop.store(true);
+    host.join();
+
+    ParameterChanges input;
+    input.add(kDefinitionId, 0, 0.25);
+    StereoBlock audio(32, 0.1f);
+    ASSERT_EQ(process(audio, &input, nullptr), V3_OK);
+    EXPECT_EQ(storedText(saveComponentState(), "definition"), "25");
 }
 
 } // namespace

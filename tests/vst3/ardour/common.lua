@@ -1,6 +1,6 @@
 -- What every step of the Ardour test shares; run-ardour.sh puts it in front of each step's
--- script. The Dummy backend; the plug-in on a new stereo track of a new session; its
--- parameters and controls by the names the plug-in gives them.
+-- script. The Dummy backend; the plug-in on a new stereo track of a new session, or of a
+-- saved one opened again; its parameters and controls by the names the plug-in gives them.
 AudioEngine:set_backend("None (Dummy)", "", "")
 
 local function parameter_index(plugin, name)
@@ -35,3 +35,11 @@ local function new_session_with_plugin(name)
   return s, track, insert, insert:plugin(0)
 end
 
+local function open_saved_session(name)
+  local s = load_session("@SESSION_DIR@", name)
+  assert(s, "the session did not load")
+  local track = s:route_by_name("Beat")
+  assert(not track:isnil(), "no track")
+  local insert = track:nth_plugin(0):to_insert()
+  return s, track, insert, insert:plugin(0)
+end

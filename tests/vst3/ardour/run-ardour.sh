@@ -5,7 +5,8 @@
 # a test signal, export the session with ardour7-export and compare the result with the
 # renderer's for the same program and settings. In a second session, Ardour lists the
 # factory preset files from the plug-in's presets folder beside its program list and loads
-# one. Exit 77 (skipped) without Ardour.
+# one. In a third, controls set while the engine is stopped are saved and reopened.
+# Exit 77 (skipped) without Ardour.
 # Usage: run-ardour.sh BUNDLE WORK_DIR WAVTOOL RENDERER PRESET_DIR
 set -u
 bundle=$1
@@ -62,36 +63,53 @@ if ! grep -q "Found Plugin: Quorvel Hestran" "$work/scan.log"; then
 fi
 
 session="$work/sessions/hestran"
-for step in create-session reload-session load-preset-file; do
-  target=$session
-  [ "$step" = load-preset-file ] && target="$work/sessions/presets"
+stopped="$work/sessions/stopped"
+for step in create-session reload-session load-preset-file edit-engine-stopped reopen-edited; do
+  case $step in
+    create-session) target=$session; expected=CREATED ;;
+    reload-session) target=$session; expected=RESTORED ;;
+    load-preset-file) target="$work/sessions/presets"; expected="PRESET LOADED" ;;
+    edit-engine-stopped) target=$stopped; expected=EDITED ;;
+    reopen-edited) target=$stopped; expected="EDITS KEPT" ;;
+  esac
   cat "$here/common.lua" "$here/$step.lua" | sed "s|@SESSION_DIR@|$target|g" > "$work/$step.lua"
-  # A hang (a deadlock between host and plug-in) ends in the time limit.
-  bounded 120 ardour7-lua "$work/$step.lua" > "$work/$step.log" 2>&1
+  # A hang (a deadlock between host and plug-in) ends in the time limit. The script's
+  # lines are read from its own output only: Ardour's threads write their messages to the
+  # error stream in pieces (libxml's about a damaged MIDNAM file of the package, say),
+  # which in a shared file can land in the middle of the script's last line.
+  bounded 120 ardour7-lua "$work/$step.lua" > "$work/$step.log" 2> "$work/$step.err"
   status=$?
   if timed_out $status; then
-    echo "$step: Ardour hung (killed after 120 s)"; tail -20 "$work/$step.log"; exit 1
+    echo "$step: Ardour hung (killed after 120 s)"; tail -20 "$work/$step.log" "$work/$step.err"; exit 1
   fi
-  expected=CREATED
-  [ "$step" = reload-session ] && expected=RESTORED
-  [ "$step" = load-preset-file ] && expected="PRESET LOADED"
   if ! grep -qx "$expected" "$work/$step.log"; then
-    echo "$step failed (exit $status):"; tail -20 "$work/$step.log"; exit 1
+    echo "$step failed (exit $status):"; tail -20 "$work/$step.log" "$work/$step.err"; exit 1
   fi
   echo "$step: $expected"
 done
 
-# The session carries the component's state block (base64 in the session file): the
-# component took the program chosen through the host as its own, and the edited values.
-block="$work/state-block.txt"
-sed -n 's/.*<chunk>\([^<]*\)<\/chunk>.*/\1/p' "$session/hestran.ardour" | head -1 | base64 -d 2>/dev/null \
-  | tr '\000' '\n' > "$block"
-program=$(grep -a -A1 -x "__dpf_program__" "$block" | tail -1)
-low=$(grep -a -A1 -x "low" "$block" | tail -1)
+# A session carries the component's state block (base64 in the session file). The text
+# stored after KEY in the block of session file FILE.
+stored() {
+  sed -n 's/.*<chunk>\([^<]*\)<\/chunk>.*/\1/p' "$1" | head -1 | base64 -d 2>/dev/null \
+    | tr '\000' '\n' | grep -a -A1 -x "$2" | tail -1
+}
+# The component took the program chosen through the host as its own, and the edited values.
+program=$(stored "$session/hestran.ardour" __dpf_program__)
+low=$(stored "$session/hestran.ardour" low)
 if [ "$program" != 2 ] || [ "$low" != 61.25 ]; then
   echo "the saved state block holds program '$program' and low '$low', expected 2 and 61.25"; exit 1
 fi
 echo "state block: program 2, low 61.25"
+# With the engine stopped no block carried the edits: the component has them from the
+# controller (Ardour's own port list holds them as well, but a reopened session takes the
+# block's values).
+low=$(stored "$stopped/stopped.ardour" low)
+output=$(stored "$stopped/stopped.ardour" output)
+if [ "$low" != 61.25 ] || [ "$output" != -3.5 ]; then
+  echo "the state block saved with the engine stopped holds low '$low' and output '$output', expected 61.25 and -3.5"; exit 1
+fi
+echo "state block saved with the engine stopped: low 61.25, output -3.5"
 
 # The take becomes the test signal; the export must match the renderer's output for the
 # program and the two settings the session holds. A live host hands the plug-in its values
