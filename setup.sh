@@ -30,11 +30,11 @@ sanitize_dir=${SANITIZE_BUILD_DIR:-$here/build-sanitize}
 aarch64_dir=${AARCH64_BUILD_DIR:-$here/build-aarch64}
 demo_beat=$here/demo-beat.wav
 
-# What the build needs (the kit, JACK, libsndfile, OpenGL and X11 for the editor), what the
-# tests need (hosts, validators' run-time libraries, an X server with software OpenGL, a
-# German locale for the number-format tests).
+# What the build needs (the kit, JACK, libsndfile, OpenGL and X11 for the editor, patch for
+# the kit fixes in cmake/kit-patches), what the tests need (hosts, validators' run-time
+# libraries, an X server with software OpenGL, a German locale for the number-format tests).
 build_packages=(cmake ninja-build g++ pkg-config git dpf-source libjack-jackd2-dev libsndfile1-dev
-                libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libpng-dev)
+                libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libpng-dev patch)
 test_packages=(libgtest-dev libbenchmark-dev lv2file jalv jackd2 lv2-dev sordi locales ardour
                libasound2 libfontconfig1 libfreetype6
                xvfb xauth libgl1-mesa-dri xdotool libxtst-dev x11-utils qtractor libasound2-dev)

@@ -121,6 +121,9 @@ ui::ViewSize EditorWindow::minimumSize() const noexcept
 
 bool EditorWindow::resizeHints(clap_gui_resize_hints_t& hints) const noexcept
 {
+    // CLAP's hints carry no limits: the proportion here is the one adjust_size keeps, and the
+    // limits (ui::withinLimits) have it too, so a host that follows the hints lands on sizes
+    // that adjust_size leaves as they are.
     hints.can_resize_horizontally = true;
     hints.can_resize_vertically = true;
     hints.preserve_aspect_ratio = fEditor == nullptr || fEditor->keepsAspect();
@@ -142,14 +145,12 @@ bool EditorWindow::setSize(uint32_t width, uint32_t height) noexcept
 {
     if (!fCreated || width == 0 || height == 0)
         return false;
+    // A host may ignore the proportion (the canvas then stretches), never the limits.
+    const ui::ViewSize size = ui::withinLimits({width, height}, minimumSize());
     if (fEditor == nullptr)
-    {
-        fHostSize = {width, height};
-        return true;
-    }
-    // A host may ignore the proportion (the canvas then stretches), never the minimum.
-    const ui::ViewSize size = ui::atLeast({width, height}, minimumSize());
-    fEditor->setSizeFromHost({size.width, size.height});
+        fHostSize = size;
+    else
+        fEditor->setSizeFromHost({size.width, size.height});
     return size.width == width && size.height == height;
 }
 
@@ -168,7 +169,7 @@ bool EditorWindow::setParent(const clap_window_t* window) noexcept
     const kit::EditorSize opened = fEditor->size();
     if (fHostSize.width > 0 && fHostSize.height > 0)
     {
-        const ui::ViewSize size = ui::atLeast(fHostSize, minimumSize());
+        const ui::ViewSize size = ui::withinLimits(fHostSize, minimumSize());
         if (size.width != opened.width || size.height != opened.height)
             fEditor->setSizeFromHost({size.width, size.height});
     }

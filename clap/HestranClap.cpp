@@ -106,7 +106,7 @@ bool HestranClap::activate(double sampleRate, uint32_t maxFrames) noexcept
     auto& exporter = fProcessor->exporter();
     exporter.deactivateIfNeeded();
     if (maxFrames > 0)
-        exporter.setBufferSize(maxFrames, true);
+        exporter.setBufferSize(kit::kitBufferSizeFor(maxFrames), true);
     exporter.setSampleRate(sampleRate, true);
     exporter.activate();
     forgetReportedMeters();

@@ -1,7 +1,8 @@
 #include "clap/ParamView.hpp"
 
+#include "plugin/TypedValue.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -23,14 +24,6 @@ float clampToRange(clap_id id, double value) noexcept
 {
     const ParamSpec& spec = kParamSpecs[id];
     return static_cast<float>(std::max<double>(spec.minimum, std::min<double>(value, spec.maximum)));
-}
-
-bool startsWithWord(const char* text, const char* word) noexcept
-{
-    for (; *word != '\0'; ++text, ++word)
-        if (std::tolower(static_cast<unsigned char>(*text)) != *word)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -121,35 +114,7 @@ bool formatParamText(clap_id id, double value, char* text, size_t capacity) noex
 
 bool parseParamText(clap_id id, const char* text, double& value) noexcept
 {
-    if (!isParameterId(id) || text == nullptr)
-        return false;
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (id == kParamBypass)
-    {
-        if (startsWithWord(text, "on"))
-        {
-            value = 1.0;
-            return true;
-        }
-        if (startsWithWord(text, "off"))
-        {
-            value = 0.0;
-            return true;
-        }
-    }
-    // from_chars takes no leading plus sign.
-    if (*text == '+' && text[1] != '-')
-        ++text;
-    double parsed = 0.0;
-    const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, parsed, std::chars_format::fixed);
-    if (result.ec != std::errc() || !std::isfinite(parsed))
-        return false;
-    if (id == kParamBypass)
-        parsed = parsed > 0.5 ? 1.0 : 0.0;
-    value = clampToRange(id, parsed);
-    return true;
+    return isParameterId(id) && readTypedValue(id, text, value);
 }
 
 } // namespace quorvel::clap

@@ -32,9 +32,10 @@ double plainToHostValue(clap_id id, float plain) noexcept;
 
 // "45.0 %", "-6.0 dB", "On"/"Off" for the bypass; false for an unknown id or a short buffer.
 bool formatParamText(clap_id id, double value, char* text, size_t capacity) noexcept;
-// The inverse: a decimal number with a point (leading spaces, optional sign, the unit or
-// anything after the number ignored) or, for the bypass, also "on"/"off". False when the text
-// names no value; the result is limited to the range.
+// The inverse, as both bindings read a typed value (plugin/TypedValue.hpp): a number with an
+// optional exponent, a point or a single comma as its mark, and the parameter's own unit, or
+// for the bypass also "On"/"Off". False for an unknown id or a text that is no value; the
+// result is limited to the range.
 bool parseParamText(clap_id id, const char* text, double& value) noexcept;
 
 } // namespace quorvel::clap

@@ -4,43 +4,51 @@
 
 set(HESTRAN_KIT_PATCHES "${CMAKE_CURRENT_LIST_DIR}/kit-patches")
 
-# The kit's editor library (dgl-opengl) for Windows, built with pugl-win-gl-context.patch:
-# the installed pugl makes the editor's OpenGL context twice and deletes one, so every
-# opening of the editor would lose a context (about 2.7 MB).
+# The kit's editor library (dgl-opengl) built with the fix of its platform's pugl file:
+# - Windows, pugl-win-gl-context.patch (win_gl.c): the installed pugl makes the editor's
+#   OpenGL context twice and deletes one, so every opening of the editor would lose a
+#   context (about 2.7 MB);
+# - X11, pugl-x11-gone-window-configure.patch (x11.c): a window whose parent the host
+#   destroyed before the editor read its map event would take uninitialised memory as its
+#   size, and the kit would print an assertion into the host's log.
 #
 # The kit's dgl/src/pugl.cpp includes the platform's pugl .c files by quoted paths, which
 # the compiler looks up first in the folder of pugl.cpp itself. A copy of pugl.cpp beside a
-# patched copy of win_gl.c therefore takes the patched file; every other file it and the
-# pugl sources include is not in the copy and is found in the installed kit through -iquote.
-function(hestran_patch_kit_pugl_for_windows)
-  if(NOT WIN32)
-    return()
-  endif()
+# patched copy of the platform file therefore takes the patched file; every other file it and
+# the pugl sources include is not in the copy and is found in the installed kit through -iquote.
+function(hestran_patch_kit_pugl)
   if(NOT TARGET dgl-opengl)
-    message(FATAL_ERROR "hestran_patch_kit_pugl_for_windows: the kit's dgl-opengl target does not exist yet")
+    message(FATAL_ERROR "hestran_patch_kit_pugl: the kit's dgl-opengl target does not exist yet")
+  endif()
+  if(WIN32)
+    set(patch_file "${HESTRAN_KIT_PATCHES}/pugl-win-gl-context.patch")
+    set(kit_file "${DPF_ROOT}/dgl/src/pugl-upstream/src/win_gl.c")
+  elseif(APPLE)
+    return()
+  else()
+    set(patch_file "${HESTRAN_KIT_PATCHES}/pugl-x11-gone-window-configure.patch")
+    set(kit_file "${DPF_ROOT}/dgl/src/pugl-upstream/src/x11.c")
   endif()
   find_program(HESTRAN_PATCH_PROGRAM patch)
   if(NOT HESTRAN_PATCH_PROGRAM)
-    message(FATAL_ERROR "The Windows build patches a kit file: install the Debian package patch")
+    message(FATAL_ERROR "The build patches a kit file: install the Debian package patch")
   endif()
 
-  set(patch_file "${HESTRAN_KIT_PATCHES}/pugl-win-gl-context.patch")
   set(kit_pugl "${DPF_ROOT}/dgl/src/pugl.cpp")
-  set(kit_win_gl "${DPF_ROOT}/dgl/src/pugl-upstream/src/win_gl.c")
   set(copy "${CMAKE_BINARY_DIR}/kit-patched")
   file(REMOVE_RECURSE "${copy}")
   file(COPY "${kit_pugl}" DESTINATION "${copy}/dgl/src")
-  file(COPY "${kit_win_gl}" DESTINATION "${copy}/dgl/src/pugl-upstream/src")
+  file(COPY "${kit_file}" DESTINATION "${copy}/dgl/src/pugl-upstream/src")
   execute_process(
     COMMAND "${HESTRAN_PATCH_PROGRAM}" -p1 --forward --batch --silent -i "${patch_file}"
     WORKING_DIRECTORY "${copy}"
     RESULT_VARIABLE patched OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
   if(NOT patched EQUAL 0)
-    message(FATAL_ERROR "${patch_file} does not apply to ${kit_win_gl} (another version of "
+    message(FATAL_ERROR "${patch_file} does not apply to ${kit_file} (another version of "
                         "dpf-source?); check whether that version still needs it:\n${patch_output}")
   endif()
   # A change of the patch or of the installed files configures again.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}" "${kit_pugl}" "${kit_win_gl}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}" "${kit_pugl}" "${kit_file}")
 
   get_target_property(sources dgl-opengl SOURCES)
   list(LENGTH sources before)

@@ -2,7 +2,12 @@
 // window (an X11 window id or an HWND), its callbacks turned into 0-based parameter indices,
 // its geometry constraints and host-driven resizing. Format-free: compiled into each module
 // with that module's target define; the binding supplies the tick and talks to its host.
+// Every call into the kit's editor runs under an X error trap (EditorErrorTrap.hpp): a
+// parent window the host destroys before closing the editor leaves an editor that no longer
+// draws or asks for sizes, and the host's process goes on.
 #pragma once
+
+#include "kit/EditorErrorTrap.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +53,9 @@ public:
     bool resizable() const noexcept;
     // The editor's own window (an X11 window id or an HWND), for hosts that read it back.
     uintptr_t nativeWindow() const noexcept;
+    // The editor's window went with a parent the host destroyed: from then on the calls
+    // below change nothing but the size reported.
+    bool windowGone() const noexcept { return fErrors.windowGone; }
 
     // A size from the host; the caller has applied the constraints.
     void setSizeFromHost(EditorSize size);
@@ -65,6 +73,10 @@ private:
     static void setSize(void* ptr, unsigned width, unsigned height);
 
     EditorClient& fClient;
+    EditorErrors fErrors;
+    // The size the editor had when its window went (or the host's later ones), since the
+    // kit's own may then come from a window that no longer answers.
+    EditorSize fLastSize = {0, 0};
     // The kit's callbacks carry index + this offset; set once the editor exists.
     uint32_t fParameterOffset = 0;
     std::unique_ptr<DISTRHO::UIExporter> fEditor;

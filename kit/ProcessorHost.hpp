@@ -20,6 +20,14 @@ struct ProcessorSettings
     const char* bundlePath = nullptr;
 };
 
+// The kit takes no buffer size below 2 frames (it prints an assertion into the host's log
+// for one). The processor handles blocks of any length and keeps nothing sized from the
+// maximum, so a host's maximum of one frame is handed over as 2 and changes no output.
+constexpr uint32_t kitBufferSizeFor(uint32_t hostMaximum) noexcept
+{
+    return hostMaximum < 2 ? 2 : hostMaximum;
+}
+
 // The exporter's three host callbacks stay unset: this plug-in sends no MIDI, requests no
 // parameter changes of its own and has no state keys.
 std::unique_ptr<DISTRHO::PluginExporter> createProcessor(const ProcessorSettings& settings);

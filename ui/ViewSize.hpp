@@ -1,6 +1,10 @@
-// The sizes the host may give the editor view: never below the editor's minimum and, with
-// keep-aspect on, the largest 3:2 size inside the one asked for.
+// The sizes the host may give the editor view: never below the editor's minimum (which
+// follows the scale) nor above its maximum (which does not) and, with keep-aspect on, the
+// largest 3:2 size inside the one asked for. The CLAP gui's adjust_size and set_size and the
+// VST3 view's check_size_constraint and on_size all read these, so they agree.
 #pragma once
+
+#include "ui/WindowSize.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +26,23 @@ inline ViewSize atLeast(ViewSize asked, ViewSize minimum) noexcept
     return {std::max(asked.width, minimum.width), std::max(asked.height, minimum.height)};
 }
 
+constexpr ViewSize kMaximumViewSize = {kMaximumWidth, kMaximumHeight};
+
+inline ViewSize atMost(ViewSize asked, ViewSize maximum) noexcept
+{
+    return {std::min(asked.width, maximum.width), std::min(asked.height, maximum.height)};
+}
+
+// Each side on its own between the minimum and the maximum: a host may ignore the proportion
+// (the canvas then stretches), never the limits.
+inline ViewSize withinLimits(ViewSize asked, ViewSize minimum) noexcept
+{
+    return atLeast(atMost(asked, kMaximumViewSize), minimum);
+}
+
 inline ViewSize constrainedViewSize(ViewSize asked, ViewSize minimum, bool keepAspect) noexcept
 {
-    ViewSize size = atLeast(asked, minimum);
+    ViewSize size = withinLimits(asked, minimum);
     if (!keepAspect)
         return size;
     if (static_cast<double>(size.width) > static_cast<double>(size.height) * kViewAspect)

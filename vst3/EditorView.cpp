@@ -183,7 +183,7 @@ v3_result EditorView::attached(void* parent, const char* platformType)
     const ui::ViewSize opened = {fEditor->size().width, fEditor->size().height};
     if (fHostSize.width > 0 && fHostSize.height > 0)
     {
-        const ui::ViewSize size = ui::atLeast(fHostSize, minimumSize());
+        const ui::ViewSize size = ui::withinLimits(fHostSize, minimumSize());
         if (size.width != opened.width || size.height != opened.height)
             fEditor->setSizeFromHost({size.width, size.height});
     }
@@ -251,14 +251,12 @@ v3_result EditorView::onSize(v3_view_rect* rect)
     if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top)
         return V3_INVALID_ARG;
     fResizingFromEditor = false;
+    // A host may ignore the proportion (the canvas then stretches), never the limits.
+    const ui::ViewSize size = ui::withinLimits(sizeOf(*rect), minimumSize());
     if (fEditor == nullptr)
-    {
-        fHostSize = sizeOf(*rect);
-        return V3_OK;
-    }
-    // A host may ignore the proportion (the canvas then stretches), never the minimum.
-    const ui::ViewSize size = ui::atLeast(sizeOf(*rect), minimumSize());
-    fEditor->setSizeFromHost({size.width, size.height});
+        fHostSize = size;
+    else
+        fEditor->setSizeFromHost({size.width, size.height});
     return V3_OK;
 }
 

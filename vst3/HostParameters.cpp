@@ -1,5 +1,6 @@
 #include "vst3/HostParameters.hpp"
 
+#include "plugin/TypedValue.hpp"
 #include "vst3/ComSupport.hpp"
 
 #include <algorithm>
@@ -172,15 +173,10 @@ bool parseValueText(uint32_t id, const char* text, double& normalised) noexcept
             }
     }
 
-    const char* start = text;
-    while (*start == ' ' || *start == '\t')
-        ++start;
-    if (*start == '+' && start[1] != '-')
-        ++start;
-    const char* end = start + std::strlen(start);
     double plain = 0.0;
-    const auto result = std::from_chars(start, end, plain, std::chars_format::general);
-    if (result.ec != std::errc() || result.ptr == start || !std::isfinite(plain))
+    const bool read = isParameterId(id) ? readTypedValue(parameterIndexOf(id), text, plain)
+                                        : readTypedNumber(text, plain);
+    if (!read)
         return false;
     normalised = toNormalised(id, plain);
     return true;

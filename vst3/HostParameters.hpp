@@ -66,9 +66,10 @@ double toNormalised(uint32_t id, double plain) noexcept;
 // parameters and the two reports, the program's name for the program list. The same text
 // in every locale. False for an unknown id.
 bool formatValueText(uint32_t id, double normalised, char* text, size_t capacity) noexcept;
-// The inverse: a decimal number (point as separator, leading spaces, optional sign,
-// anything after the number ignored) or, for the program list, a program name. False when
-// the text names no value.
+// The inverse: for the parameters a typed value as both bindings read it
+// (plugin/TypedValue.hpp: a number with an optional exponent, a point or a single comma as
+// its mark, the parameter's own unit; the bypass also "On"/"Off"), for the program list a
+// program's name or number, for the reports a number. False when the text names no value.
 bool parseValueText(uint32_t id, const char* text, double& normalised) noexcept;
 
 } // namespace quorvel::vst3

@@ -39,7 +39,7 @@ protected:
         EXPECT_TRUE(fHost.threadViolations().empty()) << fHost.threadViolations().front();
     }
 
-    void open(double scale = 0.0)
+    void open(double scale = 0.0, bool settled = true)
     {
         const clap_plugin_t* plugin = fInstance.plugin();
         ASSERT_TRUE(fGui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false));
@@ -57,7 +57,8 @@ protected:
         window.x11 = fDisplay->parentWindow();
         ASSERT_TRUE(fGui->set_parent(plugin, &window));
         ASSERT_TRUE(fGui->show(plugin));
-        settle();
+        if (settled)
+            settle();
     }
     void settle()
     {
@@ -219,7 +220,10 @@ TEST_F(ClapEditor, AFactoryPresetLoadedByTheHostShowsAtTheTick)
     EXPECT_TRUE(near(pixel(x, y), kAccent));
 }
 
-TEST_F(ClapEditor, ResizingKeepsTheProportionAndTheMinimum)
+// The hints, adjust_size and set_size agree: the 3:2 proportion, the minimum and the
+// largest size (3120 x 2080, the default at the largest scale), before the editor opens and
+// while it is open.
+TEST_F(ClapEditor, ResizingKeepsTheProportionAndTheLimits)
 {
     open();
     clap_gui_resize_hints_t hints{};
@@ -232,18 +236,39 @@ TEST_F(ClapEditor, ResizingKeepsTheProportionAndTheMinimum)
     {
         uint32_t width, height, adjustedWidth, adjustedHeight;
     };
-    for (const Case& c : {Case{1000, 1000, 1000, 667}, Case{1500, 800, 1200, 800}, Case{100, 100, 600, 400}})
+    for (const Case& c : {Case{1000, 1000, 1000, 667}, Case{1500, 800, 1200, 800}, Case{100, 100, 600, 400},
+                          Case{20000, 13333, 3120, 2080}, Case{4000, 2000, 3000, 2000}, Case{3121, 5000, 3120, 2080},
+                          Case{3120, 2080, 3120, 2080}})
     {
         uint32_t width = c.width, height = c.height;
+        ASSERT_TRUE(fGui->adjust_size(fInstance.plugin(), &width, &height));
+        EXPECT_EQ(width, c.adjustedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(height, c.adjustedHeight) << c.width << " x " << c.height;
+        // What adjust_size gives, adjust_size leaves as it is.
         ASSERT_TRUE(fGui->adjust_size(fInstance.plugin(), &width, &height));
         EXPECT_EQ(width, c.adjustedWidth) << c.width << " x " << c.height;
         EXPECT_EQ(height, c.adjustedHeight) << c.width << " x " << c.height;
     }
     resize(1200, 800);
     EXPECT_EQ(size(), (std::pair<uint32_t, uint32_t>{1200, 800}));
-    // Below the minimum the editor stays at the minimum.
+    // Below the minimum the editor stays at the minimum, above the maximum at the maximum.
     EXPECT_FALSE(fGui->set_size(fInstance.plugin(), 300, 200));
     EXPECT_EQ(size(), (std::pair<uint32_t, uint32_t>{600, 400}));
+    EXPECT_FALSE(fGui->set_size(fInstance.plugin(), 20000, 13333));
+    EXPECT_EQ(size(), (std::pair<uint32_t, uint32_t>{3120, 2080}));
+    EXPECT_TRUE(fGui->set_size(fInstance.plugin(), 3120, 2080));
+
+    // A size set before the editor opens keeps the same limits.
+    TestHost otherHost;
+    PluginInstance other(otherHost);
+    const clap_plugin_gui_t* gui = other.gui();
+    ASSERT_TRUE(gui->create(other.plugin(), CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE(gui->set_size(other.plugin(), 20000, 13333));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui->get_size(other.plugin(), &width, &height));
+    EXPECT_EQ(width, 3120u);
+    EXPECT_EQ(height, 2080u);
+    gui->destroy(other.plugin());
 }
 
 TEST_F(ClapEditor, TheHostsScaleSetsTheSizeAndTheMinimum)
@@ -270,6 +295,43 @@ TEST_F(ClapEditor, ClosingDuringADragEndsTheGesture)
     EXPECT_EQ(output.recorded().front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
     EXPECT_EQ(output.recorded().back().type, CLAP_EVENT_PARAM_GESTURE_END);
     fDisplay->button(kLeftButton, false);
+}
+
+// A host that destroys the parent window before gui.destroy: the editor's window goes with
+// it, and the editor's next ticks and its closing meet a window that is gone, whether the
+// editor had drawn before or not. Those X errors are the editor's own; the host's handler
+// for the whole process sees none of them and is in place again after every call, and
+// nothing is printed.
+TEST_F(ClapEditor, SurvivesAParentWindowDestroyedBeforeGuiDestroy)
+{
+    for (const bool settledFirst : {false, true})
+    {
+        SCOPED_TRACE(settledFirst ? "the editor had drawn" : "the editor had not ticked yet");
+        quorvel::test::HostErrorHandler hostHandler;
+        fDisplay = std::make_unique<quorvel::test::XTestDisplay>(780, 520);
+        open(0.0, settledFirst);
+        // Nothing reaches the host's log either (the kit would complain about the size of a
+        // window that does not answer).
+        ::testing::internal::CaptureStderr();
+        fDisplay->destroyParent();
+        for (int tick = 0; tick < 5; ++tick)
+        {
+            fHost.tickTimers(fInstance.plugin());
+            EXPECT_TRUE(hostHandler.installed());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // Still answering the host while its window is gone.
+        EXPECT_TRUE(fGui->set_size(fInstance.plugin(), 960, 640));
+        fGui->destroy(fInstance.plugin());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(hostHandler.installed());
+        EXPECT_EQ(hostHandler.errors(), 0);
+    }
+    // A new parent takes a new editor.
+    fDisplay = std::make_unique<quorvel::test::XTestDisplay>(780, 520);
+    open();
+    const auto [x, y] = onMainRing(0.40f);
+    EXPECT_TRUE(near(pixel(x, y), kAccent));
 }
 
 TEST_F(ClapEditor, NoEditorWithoutTheHostsTimerOrForAFloatingWindow)

@@ -116,6 +116,10 @@ TEST_F(ClapParams, TextsReadBackToValuesWithinTheRange)
         {0, "30", true, 18.0},      {8, "-100 dB", true, -24.0}, {9, "On", true, 1.0},
         {9, "off", true, 0.0},      {9, "0.7", true, 1.0},       {1, "abc", false, 0.0},
         {1, "", false, 0.0},        {1, "nan", false, 0.0},      {14, "1", false, 0.0},
+        // The number syntax with its exponent, a comma as the mark, the unit or nothing after it.
+        {0, "2.5e1", true, 18.0},   {0, "-2.5e-1 dB", true, -0.25}, {1, "1,5", true, 1.5},
+        {0, "1e999", false, 0.0},   {1, "12 dB", false, 0.0},    {1, "12 apples", false, 0.0},
+        {9, "onion", false, 0.0},   {1, "1,000.5", false, 0.0},
     };
     for (const Case& c : cases)
     {

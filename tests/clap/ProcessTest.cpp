@@ -163,6 +163,43 @@ TEST(ClapActivation, ReactivationAtAnotherRateStartsAfresh)
     EXPECT_FALSE(instance.plugin()->activate(instance.plugin(), 48000.0, 1, 512));
 }
 
+// clap-validator's block-size tests activate with a maximum of one frame: below the kit's
+// smallest buffer size, which the kit would complain about in the host's log. The maximum is
+// only information for the processor, so one-frame blocks give what they give under a
+// roomy maximum, and nothing is printed.
+TEST(ClapActivation, AMaximumBlockOfOneFrameIsTakenSilentlyWithTheSameOutput)
+{
+    TestHost host;
+    PluginInstance tight(host), roomy(host);
+    ::testing::internal::CaptureStderr();
+    const bool activated = tight.activate(48000.0, 1);
+    const Planar& input = beat();
+    constexpr size_t kFrames = 4800;
+    std::vector<float> left(kFrames), right(kFrames);
+    for (size_t frame = 0; frame < kFrames; ++frame)
+    {
+        const float* ins[2] = {input.left.data() + frame, input.right.data() + frame};
+        float* outs[2] = {left.data() + frame, right.data() + frame};
+        tight.process(ins, outs, 1);
+    }
+    tight.deactivate();
+    const bool reactivated = tight.activate(44100.0, 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(activated);
+    EXPECT_TRUE(reactivated);
+
+    ASSERT_TRUE(roomy.activate(48000.0, 4096));
+    std::vector<float> expectedLeft(kFrames), expectedRight(kFrames);
+    for (size_t frame = 0; frame < kFrames; ++frame)
+    {
+        const float* ins[2] = {input.left.data() + frame, input.right.data() + frame};
+        float* outs[2] = {expectedLeft.data() + frame, expectedRight.data() + frame};
+        roomy.process(ins, outs, 1);
+    }
+    EXPECT_EQ(0, std::memcmp(left.data(), expectedLeft.data(), kFrames * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(right.data(), expectedRight.data(), kFrames * sizeof(float)));
+}
+
 // A block that carries two values for one control (mix 0 at its first frame, 100 later):
 // the first is in force for the block, the last from the next block on, exactly as the VST3
 // binding does with its queues and as the offline host does when told so between blocks.

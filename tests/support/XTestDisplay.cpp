@@ -4,6 +4,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -11,6 +12,14 @@ namespace quorvel::test {
 
 namespace {
 Display* asDisplay(void* display) { return static_cast<Display*>(display); }
+
+std::atomic<int> gHostErrors{0};
+
+int countHostError(Display*, XErrorEvent*)
+{
+    ++gHostErrors;
+    return 0;
+}
 } // namespace
 
 int colourDistance(const Rgb& a, const Rgb& b) noexcept
@@ -30,6 +39,11 @@ XTestDisplay::~XTestDisplay() = default;
 void XTestDisplay::resizeParent(const uint32_t width, const uint32_t height)
 {
     fWindow.resize(width, height);
+}
+
+void XTestDisplay::destroyParent()
+{
+    fWindow.destroy();
 }
 
 void XTestDisplay::sync()
@@ -63,6 +77,30 @@ void XTestDisplay::button(const unsigned number, const bool press)
 {
     XTestFakeButtonEvent(asDisplay(fWindow.connection()), number, press ? True : False, CurrentTime);
     sync();
+}
+
+HostErrorHandler::HostErrorHandler()
+{
+    gHostErrors = 0;
+    fPrevious = reinterpret_cast<void*>(XSetErrorHandler(countHostError));
+}
+
+HostErrorHandler::~HostErrorHandler()
+{
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(fPrevious));
+}
+
+int HostErrorHandler::errors() const noexcept
+{
+    return gHostErrors.load();
+}
+
+bool HostErrorHandler::installed() const noexcept
+{
+    // Xlib can only tell the current handler by replacing it.
+    const XErrorHandler current = XSetErrorHandler(countHostError);
+    XSetErrorHandler(current);
+    return current == countHostError;
 }
 
 } // namespace quorvel::test

@@ -33,6 +33,9 @@ public:
 
     uintptr_t parentWindow() const noexcept { return fWindow.handle(); }
     void resizeParent(uint32_t width, uint32_t height);
+    // The parent window destroyed while the editor is still in it, as a host that closes its
+    // window first; the editor's window goes with it.
+    void destroyParent();
     // A round trip: everything sent so far has reached the server.
     void sync();
 
@@ -45,6 +48,26 @@ public:
 
 private:
     capture::HostWindow fWindow;
+};
+
+// A host's own X error handler for the whole process, as toolkits install one: it counts
+// the errors that reach it instead of ending the process. Installed for its lifetime, the
+// handler found before put back after; one at a time.
+class HostErrorHandler
+{
+public:
+    HostErrorHandler();
+    ~HostErrorHandler();
+
+    HostErrorHandler(const HostErrorHandler&) = delete;
+    HostErrorHandler& operator=(const HostErrorHandler&) = delete;
+
+    // The errors that reached it, and whether it is the process's handler right now.
+    int errors() const noexcept;
+    bool installed() const noexcept;
+
+private:
+    void* fPrevious;
 };
 
 } // namespace quorvel::test

@@ -113,7 +113,7 @@ TEST(HostValueNews, EchoesAreNotNewsAndTheBypassCountsAtItsMidpoint)
         EXPECT_EQ(kit::hostValueIsNews(c.index, c.held, c.next), c.news) << c.index << ": " << c.held << " -> " << c.next;
 }
 
-TEST(ViewSizes, KeepTheProportionAndTheMinimum)
+TEST(ViewSizes, KeepTheProportionAndTheLimits)
 {
     struct Case
     {
@@ -127,6 +127,10 @@ TEST(ViewSizes, KeepTheProportionAndTheMinimum)
         {{2000, 700}, {600, 400}, true, {1050, 700}},  {{100, 100}, {600, 400}, true, {600, 400}},
         {{0, 0}, {1200, 800}, true, {1200, 800}},      {{900, 520}, {600, 400}, false, {900, 520}},
         {{700, 300}, {750, 500}, true, {750, 500}},
+        // The largest size, whatever the minimum's scale: 3120 x 2080.
+        {{20000, 13333}, {600, 400}, true, {3120, 2080}}, {{20000, 13333}, {600, 400}, false, {3120, 2080}},
+        {{4000, 2000}, {600, 400}, true, {3000, 2000}},   {{5000, 900}, {600, 400}, false, {3120, 900}},
+        {{3120, 5000}, {2400, 1600}, true, {3120, 2080}}, {{3121, 2081}, {600, 400}, true, {3120, 2080}},
     };
     for (const Case& c : cases)
     {

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace quorvel::vst3test {
 namespace {
@@ -71,9 +73,9 @@ protected:
         PluginFixture::TearDown();
     }
 
-    void open(float contentScale = 0.0f)
+    void open(float contentScale = 0.0f, bool settled = true)
     {
-        fHost = std::make_unique<ViewHost>(fController, contentScale);
+        fHost = std::make_unique<ViewHost>(fController, contentScale, settled);
         ASSERT_NE(fHost->view(), nullptr);
         ASSERT_TRUE(fHost->attached());
     }
@@ -186,6 +188,60 @@ TEST_F(EditorView, OpensAtTheScaleTheHostOrTheKitChose)
         EXPECT_TRUE(isColour(fHost->pixel(745, 140), kActiveButton));
         fHost.reset();
     }
+}
+
+// A host that destroys the parent window before it removes the view: the editor's window
+// goes with it, and the editor's next ticks, the values and sizes the host still sends and
+// the removal meet a window that is gone, whether the editor had drawn before or not. Those
+// X errors are the editor's own; the host's handler for the whole process sees none of them
+// and is in place again after every call, and nothing is printed.
+TEST_F(EditorView, SurvivesAParentWindowDestroyedBeforeRemoved)
+{
+    for (const bool settledFirst : {false, true})
+    {
+        SCOPED_TRACE(settledFirst ? "the editor had drawn" : "the editor had not ticked yet");
+        quorvel::test::HostErrorHandler hostHandler;
+        open(0.0f, settledFirst);
+        ::testing::internal::CaptureStderr();
+        fHost->destroyParent();
+        for (int tick = 0; tick < 5; ++tick)
+        {
+            setValue(kImproveId, 0.1 * tick);
+            fHost->tick();
+            EXPECT_TRUE(hostHandler.installed());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        v3_view_rect larger{0, 0, 960, 640};
+        EXPECT_EQ(v3_cpp_obj(fHost->view())->on_size(fHost->view(), &larger), V3_OK);
+        EXPECT_EQ(fHost->size().right, 960);
+        fHost->remove();
+        EXPECT_TRUE(hostHandler.installed());
+        EXPECT_EQ(fHost->timerCount(), 0u);
+        fHost.reset();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(hostHandler.errors(), 0);
+    }
+    // A new parent takes a new editor.
+    open();
+    fHost->grab();
+    EXPECT_TRUE(isColour(fHost->pixel(745, 140), kActiveButton));
+}
+
+// The view's size constraint and on_size keep the editor at or below its largest size,
+// 3120 x 2080, as the CLAP gui's adjust_size and set_size do.
+TEST_F(EditorView, SizesStayWithinTheLargest)
+{
+    open();
+    v3_view_rect huge{0, 0, 20000, 13333};
+    EXPECT_EQ(v3_cpp_obj(fHost->view())->check_size_constraint(fHost->view(), &huge), V3_TRUE);
+    EXPECT_EQ(huge.right, 3120);
+    EXPECT_EQ(huge.bottom, 2080);
+    v3_view_rect asked{0, 0, 20000, 13333};
+    EXPECT_EQ(v3_cpp_obj(fHost->view())->on_size(fHost->view(), &asked), V3_OK);
+    EXPECT_EQ(fHost->size().right, 3120);
+    EXPECT_EQ(fHost->size().bottom, 2080);
+    fHost->resize(3120, 2080);
+    EXPECT_EQ(fHost->size().right, 3120);
 }
 
 // The pointer tests run at 960 x 640, where a pixel is one logical unit.

@@ -187,9 +187,19 @@ TEST_P(ValueTexts, ReadTheirOwnTextsBack)
     double normalised = -1.0;
     ASSERT_TRUE(value(4, " 12.5 %", normalised));
     EXPECT_NEAR(normalised, 0.125, 1e-12);
-    // The point is the separator whatever the locale; a comma ends the number.
+    // The point is the mark whatever the locale, and a single comma is one too, as a user in
+    // a comma locale types it; a unit not the parameter's, words or two marks are no value.
     ASSERT_TRUE(value(4, "12,5", normalised));
-    EXPECT_NEAR(normalised, 0.12, 1e-12);
+    EXPECT_NEAR(normalised, 0.125, 1e-12);
+    ASSERT_TRUE(value(3, "2.5e1 dB", normalised));
+    EXPECT_EQ(normalised, 1.0);
+    ASSERT_TRUE(value(12, "On", normalised));
+    EXPECT_EQ(normalised, 1.0);
+    EXPECT_FALSE(value(4, "12 dB", normalised));
+    EXPECT_FALSE(value(4, "12 apples", normalised));
+    EXPECT_FALSE(value(4, "1,000.5", normalised));
+    EXPECT_FALSE(value(3, "1e999", normalised));
+    EXPECT_FALSE(value(2, "1e999", normalised));
     ASSERT_TRUE(value(3, "+6", normalised));
     EXPECT_NEAR(normalised, 24.0 / 36.0, 1e-12);
     ASSERT_TRUE(value(2, "03 - Bateria con pegada", normalised));

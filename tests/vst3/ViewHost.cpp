@@ -130,7 +130,7 @@ const v3_run_loop_cpp ViewHost::kRunLoopTable = {
     },
 };
 
-ViewHost::ViewHost(v3_edit_controller** controller, float contentScale)
+ViewHost::ViewHost(v3_edit_controller** controller, float contentScale, bool settled)
 {
     fView = v3_cpp_obj(controller)->create_view(controller, "editor");
     if (fView == nullptr)
@@ -151,7 +151,8 @@ ViewHost::ViewHost(v3_edit_controller** controller, float contentScale)
     fAttached = v3_cpp_obj(fView)->attached(fView, reinterpret_cast<void*>(fDisplay->parentWindow()),
                                             V3_VIEW_PLATFORM_TYPE_X11)
                 == V3_OK;
-    settle();
+    if (settled)
+        settle();
 }
 
 ViewHost::~ViewHost()
@@ -169,6 +170,11 @@ void ViewHost::remove()
         v3_cpp_obj(fView)->set_frame(fView, nullptr);
         fAttached = false;
     }
+}
+
+void ViewHost::destroyParent()
+{
+    fDisplay->destroyParent();
 }
 
 void ViewHost::tick()

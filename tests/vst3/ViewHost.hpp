@@ -67,8 +67,9 @@ class ViewHost
 {
 public:
     // Creates the controller's view, gives it the frame (and the content scale, when above
-    // 0), asks its size and attaches it to a parent window of that size.
-    ViewHost(v3_edit_controller** controller, float contentScale = 0.0f);
+    // 0), asks its size and attaches it to a parent window of that size; settles unless told
+    // not to, so that a test can act before the editor's first tick.
+    ViewHost(v3_edit_controller** controller, float contentScale = 0.0f, bool settled = true);
     ~ViewHost();
     ViewHost(const ViewHost&) = delete;
     ViewHost& operator=(const ViewHost&) = delete;
@@ -101,6 +102,9 @@ public:
 
     // The view removed, as a host closes the editor.
     void remove();
+    // The parent window destroyed with the view still attached, as a host that closes its
+    // window before it removes the view.
+    void destroyParent();
 
 private:
     struct Frame

@@ -36,9 +36,17 @@ HostWindow::HostWindow(const uint32_t width, const uint32_t height) : fDisplay(X
 
 HostWindow::~HostWindow()
 {
-    Display* const display = asDisplay(fDisplay);
-    XDestroyWindow(display, static_cast<Window>(fWindow));
-    XCloseDisplay(display);
+    destroy();
+    XCloseDisplay(asDisplay(fDisplay));
+}
+
+void HostWindow::destroy()
+{
+    if (fWindow == 0)
+        return;
+    XDestroyWindow(asDisplay(fDisplay), static_cast<Window>(fWindow));
+    XSync(asDisplay(fDisplay), False);
+    fWindow = 0;
 }
 
 void HostWindow::resize(const uint32_t width, const uint32_t height)

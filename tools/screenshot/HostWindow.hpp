@@ -23,6 +23,9 @@ public:
     // The connection (an X11 Display*), for callers that send requests of their own.
     void* connection() const noexcept { return fDisplay; }
     void resize(uint32_t width, uint32_t height);
+    // Takes the window away while the connection stays, as a host closes the window an
+    // editor sits in; the window's children (the editor's window) go with it.
+    void destroy();
     // A round trip: everything sent so far has reached the server.
     void sync();
 
