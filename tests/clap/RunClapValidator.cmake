@@ -2,13 +2,15 @@
 # it; where it is not set the test says it skipped).
 #   CLAP_VALIDATOR=path/to/clap-validator \
 #   cmake -DMODE=validate|fuzz -DPLUGIN=.../QuorvelHestran.clap -DWORK=<a folder> -DSOURCE_DIR=... \
-#     [-DFUZZ_SECONDS=N] -P RunClapValidator.cmake
+#     [-DPRESET_PLUGIN=.../QuorvelHestranOneListedProgram.clap] [-DFUZZ_SECONDS=N] -P RunClapValidator.cmake
 #
 # validate passes only when no test fails, crashes or warns, every skipped test gives a
 # reason written below, and the plug-in prints nothing into the host's log. It leaves out
 # param-set-wrong-namespace: that test compares every parameter before and after a block
 # of noise, the read-only meters included, so it fails any plug-in whose meters move
 # whatever it does with namespaces; our own host checks namespaces instead (ParamsTest).
+# The preset-discovery tests run on PRESET_PLUGIN, the module whose preset list holds one
+# program: version 0.4.1 of the validator hangs in its own code on a list of two or more.
 # fuzz feeds random events and audio for FUZZ_SECONDS and passes when it finds nothing.
 cmake_minimum_required(VERSION 3.22)
 
@@ -84,9 +86,6 @@ endif()
 
 # The tests that skip, and the one reason each may give: a feature the plug-in does not have.
 set(accepted_skips
-  "preset-discovery-crawl|The plugin does not implement the 'clap.preset-discovery-factory/2' factory."
-  "preset-discovery-descriptor-consistency|The plugin does not implement the 'clap.preset-discovery-factory/2' factory."
-  "preset-discovery-load|The plugin does not implement the 'clap.preset-discovery-factory/2' factory."
   "process-audio-double-out-of-place|The plugin does not support 64-bit floating point audio."
   "process-audio-double-in-place|The plugin does not support 64-bit floating point audio."
   "process-note-out-of-place-basic|The plugin does not implement the 'note-ports' extension."
@@ -102,12 +101,12 @@ set(accepted_skips
 # two more runs of it warns too (two runs of three).
 set(timed_tests scan-time process-audio-denormals)
 
-# Runs the validator; sets <prefix>_problems (one line each, the timed tests' warnings
+# Runs the validator on a module; sets <prefix>_problems (one line each, the timed tests' warnings
 # apart), <prefix>_timed (the timed tests that warned, with their lines in
 # <prefix>_timed_problems) and <prefix>_count (the tests run).
-function(validate prefix)
-  execute_process(COMMAND ${environment} "${tool}" validate --json --jobs 1 ${ARGN} "${PLUGIN}"
-    TIMEOUT 300 RESULT_VARIABLE code OUTPUT_VARIABLE json ERROR_VARIABLE errors)
+function(validate prefix module)
+  execute_process(COMMAND ${environment} "${tool}" validate --json --jobs 1 ${ARGN} "${module}"
+    TIMEOUT 60 RESULT_VARIABLE code OUTPUT_VARIABLE json ERROR_VARIABLE errors)
   check_plugin_log("${errors}")
   string(JSON count ERROR_VARIABLE bad LENGTH "${json}" results)
   if(bad)
@@ -145,16 +144,25 @@ function(validate prefix)
   set(${prefix}_count "${count}" PARENT_SCOPE)
 endfunction()
 
-validate(all --exclude "^param-set-wrong-namespace$")
-if(all_count LESS 40)
+set(preset_tests "preset-discovery-.*")
+validate(all "${PLUGIN}" --exclude "^(param-set-wrong-namespace|${preset_tests})$")
+if(all_count LESS 37)
   string(APPEND all_problems "  only ${all_count} tests ran\n")
+endif()
+if(NOT EXISTS "${PRESET_PLUGIN}")
+  message(FATAL_ERROR "No PRESET_PLUGIN ${PRESET_PLUGIN}: build the project first")
+endif()
+validate(presets "${PRESET_PLUGIN}" --include "^(${preset_tests})$")
+string(APPEND all_problems "${presets_problems}${presets_timed_problems}")
+if(presets_count LESS 3)
+  string(APPEND all_problems "  only ${presets_count} preset-discovery tests ran\n")
 endif()
 
 if(all_timed)
   list(JOIN all_timed "|" pattern)
   set(again FALSE)
   foreach(run 2 3)
-    validate(rerun --include "^(${pattern})$")
+    validate(rerun "${PLUGIN}" --include "^(${pattern})$")
     if(rerun_timed)
       set(again TRUE)
     endif()
