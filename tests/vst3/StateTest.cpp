@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        // A case skipped for a missing locale never changed the process's.
+        // A case skipped for want of its locale never set one.
         if (!fInUse.empty())
         {
             EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), fInUse) << "the process locale changed";
