@@ -103,9 +103,12 @@ const char* QuorvelPlugin::getHomePage() const
     return "";
 }
 
+// The kit's LV2 description generator knows licences by URL or SPDX name and takes a text
+// holding quotation marks as it is; anything else it writes all the same but warns about
+// at every build. The product's name in quotation marks keeps the notice a plain text.
 const char* QuorvelPlugin::getLicense() const
 {
-    return "Proprietary: Copyright Quorvel, all rights reserved; use under the terms of your licence.";
+    return "Proprietary: \"Quorvel Hestran\" is copyright Quorvel, all rights reserved; use under the terms of your licence.";
 }
 
 uint32_t QuorvelPlugin::getVersion() const

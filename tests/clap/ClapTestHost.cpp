@@ -264,8 +264,13 @@ const void* TestHost::extension(const clap_host_t* host, const char* id)
 
 void InputEvents::addValue(clap_id id, uint32_t time, double value)
 {
+    addValueInSpace(CLAP_CORE_EVENT_SPACE_ID, id, time, value);
+}
+
+void InputEvents::addValueInSpace(uint16_t space, clap_id id, uint32_t time, double value)
+{
     Event event{};
-    event.value.header = {sizeof(clap_event_param_value_t), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    event.value.header = {sizeof(clap_event_param_value_t), time, space, CLAP_EVENT_PARAM_VALUE, 0};
     event.value.param_id = id;
     event.value.note_id = -1;
     event.value.port_index = -1;

@@ -121,6 +121,8 @@ class InputEvents
 {
 public:
     void addValue(clap_id id, uint32_t time, double value);
+    // The same value event in an event space other than CLAP's core one.
+    void addValueInSpace(uint16_t space, clap_id id, uint32_t time, double value);
     void addGesture(clap_id id, bool begin);
     void clear() noexcept { fEvents.clear(); }
     const clap_input_events_t* events() const noexcept { return &fList; }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace quorvel::claptest {
 namespace {
@@ -172,6 +173,53 @@ TEST_F(ClapParams, EveryBypassValueDoesWhatItsTextSays)
         EXPECT_EQ(fInstance.value(9), shown == "On" ? 1.0 : 0.0) << sent << " shows " << shown;
     }
     EXPECT_EQ(text(9, 0.5), "Off");
+}
+
+// A value event is CLAP's only in its core event space: the same event in another space
+// (another extension's, as clap-validator sends with 0xb33f) means something else and
+// changes nothing, neither through flush nor in a block, neither a value nor a sample.
+TEST_F(ClapParams, ValueEventsOfAnotherEventSpaceChangeNothing)
+{
+    constexpr uint16_t kOtherSpace = 0xb33f;
+    InputEvents foreign;
+    for (const Row& row : kRows)
+    {
+        if (row.flags != kMeter)
+            foreign.addValueInSpace(kOtherSpace, row.id, 0, row.minimum == row.defaultValue ? row.maximum : row.minimum);
+    }
+
+    fInstance.flush(&foreign, nullptr);
+    for (const Row& row : kRows)
+        EXPECT_EQ(fInstance.value(row.id), static_cast<float>(row.defaultValue)) << row.name << " after flush";
+
+    // The same audio through an instance that gets no events at all.
+    TestHost plainHost;
+    PluginInstance plain(plainHost);
+    ASSERT_TRUE(fInstance.activate(48000.0, 256));
+    ASSERT_TRUE(plain.activate(48000.0, 256));
+    std::vector<float> left(256), right(256);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = 0.8f * std::sin(0.05f * static_cast<float>(i));
+        right[i] = 0.6f * std::cos(0.03f * static_cast<float>(i));
+    }
+    const float* ins[2] = {left.data(), right.data()};
+    for (int block = 0; block < 8; ++block)
+    {
+        std::vector<float> gotLeft(256), gotRight(256), wantLeft(256), wantRight(256);
+        float* got[2] = {gotLeft.data(), gotRight.data()};
+        float* want[2] = {wantLeft.data(), wantRight.data()};
+        fInstance.process(ins, got, 256, &foreign);
+        plain.process(ins, want, 256);
+        ASSERT_EQ(gotLeft, wantLeft) << "block " << block;
+        ASSERT_EQ(gotRight, wantRight) << "block " << block;
+    }
+    for (const Row& row : kRows)
+    {
+        if (row.flags == kMeter)
+            continue;  // the meters move with the audio
+        EXPECT_EQ(fInstance.value(row.id), static_cast<float>(row.defaultValue)) << row.name << " after blocks";
+    }
 }
 
 TEST_F(ClapParams, FlushAppliesQueuedValuesWhileNotProcessing)

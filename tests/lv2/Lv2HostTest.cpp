@@ -138,6 +138,20 @@ TEST_F(Lv2Folder, ValidatorFindsNothingButTheKitsOwnFindings)
     EXPECT_EQ(found, kKitFindings) << r.output;
 }
 
+// The kit's file generator, run again on the built module in a copy of the bundle: it knows
+// what to make of the licence text (a URL, an SPDX name or a quoted text) and says nothing,
+// and the description it writes still states the licence.
+TEST_F(Lv2Folder, TheKitsGeneratorTakesTheLicenceWithoutAWarning)
+{
+    const std::string bundle = fDir + "/lv2/QuorvelHestran.lv2";
+    const CommandResult r = runCommand("cd " + shellQuoted(bundle) + " && " + shellQuoted(HESTRAN_LV2_TTL_GENERATOR)
+                                       + " ./QuorvelHestran_dsp.so");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("Unknown license"), std::string::npos) << r.output;
+    const CommandResult written = runCommand("grep 'doap:license' " + shellQuoted(bundle + "/QuorvelHestran_dsp.ttl"));
+    EXPECT_NE(written.output.find("Quorvel"), std::string::npos) << written.output;
+}
+
 struct Lv2FileCase
 {
     const char* name;

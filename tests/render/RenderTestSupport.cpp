@@ -14,7 +14,9 @@
 #include <functional>
 #include <iterator>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -328,6 +330,30 @@ bool isWritingInto(const int processId, const std::string& folder)
             return true;
     }
     return false;
+}
+
+std::string pseudoTerminalMissing()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return std::string("posix_openpt: ") + std::strerror(errno);
+    std::string why;
+    const char* slavePath = nullptr;
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        why = std::string("grantpt/unlockpt: ") + std::strerror(errno);
+    else if ((slavePath = ::ptsname(master)) == nullptr)
+        why = std::string("ptsname: ") + std::strerror(errno);
+    else
+    {
+        // The child opens the terminal's other end by its name: that name must open too.
+        const int slave = ::open(slavePath, O_RDWR | O_NOCTTY);
+        if (slave < 0)
+            why = std::string(slavePath) + ": " + std::strerror(errno);
+        else
+            ::close(slave);
+    }
+    ::close(master);
+    return why;
 }
 
 RunResult runRenderOnTerminal(const std::vector<std::string>& arguments, const unsigned short columns,

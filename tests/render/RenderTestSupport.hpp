@@ -79,6 +79,10 @@ RunResult runRenderWithFileSizeLimit(const std::vector<std::string>& arguments, 
 // do not stop the superuser.
 RunResult runRenderAsUser(const std::vector<std::string>& arguments, uid_t user, gid_t group);
 
+// Why no pseudo-terminal can be opened here (a container without /dev/pts), or empty when
+// one can: the terminal tests skip, saying so, rather than fail where there is none.
+std::string pseudoTerminalMissing();
+
 // The program with its standard error on a pseudo-terminal of the given width, as a person
 // at a terminal runs it. With interruptSignal, that signal is sent once the progress bar
 // shows. err is every byte the terminal received.

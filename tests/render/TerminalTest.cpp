@@ -31,6 +31,10 @@ class RenderAtATerminal : public ::testing::Test
 protected:
     void SetUp() override
     {
+        const std::string missing = pseudoTerminalMissing();
+        if (!missing.empty())
+            GTEST_SKIP() << "no pseudo-terminal can be opened here (" << missing
+                         << "): the renderer at a terminal was not run";
         // Long enough for the bar (more than 5 s of sound) and to be interrupted.
         const int rate = 8000;
         writeSound(fFolder.path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2,

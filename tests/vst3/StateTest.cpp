@@ -29,7 +29,11 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), fInUse) << "the process locale changed";
+        // A case skipped for want of its locale never set one.
+        if (!fInUse.empty())
+        {
+            EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), fInUse) << "the process locale changed";
+        }
         std::setlocale(LC_ALL, fPrevious.c_str());
         PluginFixture::TearDown();
     }

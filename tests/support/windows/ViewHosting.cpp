@@ -4,13 +4,18 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace quorvel::test {
 namespace {
 
 std::string gWorkFolder;
+
+// The extra openings that still load what stays loaded (the OpenGL driver's code, fonts).
+constexpr int kWarmUpClosings = 2;
 
 struct Usage
 {
@@ -119,35 +124,62 @@ void resizeClientArea(HWND window, uint32_t width, uint32_t height)
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+
+std::size_t median(std::vector<std::size_t> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
 bool openingsGiveEverythingBack(int cycles, std::size_t allowedBytes, const char* what,
                                 const std::function<bool()>& openAndClose)
 {
-    Usage first{};
-    Usage last{};
+    std::vector<Usage> closings;
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
         if (!openAndClose())
             return false;
-        last = processUsage();
+        closings.push_back(processUsage());
+        const Usage& last = closings.back();
         std::printf("after extra closing %d: %lu handles, %lu windows, %zu KiB committed\n", cycle + 1,
                     static_cast<unsigned long>(last.handles), static_cast<unsigned long>(last.windows),
                     last.committedBytes / 1024);
-        if (cycle == 1)
-            first = last;
     }
-    if (cycles < 3)
+    if (cycles < kWarmUpClosings + 2)
         return true;
     bool ok = true;
-    const std::size_t openings = static_cast<std::size_t>(cycles - 2);
-    const std::size_t growth = last.committedBytes > first.committedBytes ? last.committedBytes - first.committedBytes : 0;
-    std::printf("committed memory grows by %zu KiB per opening\n", growth / openings / 1024);
+    const Usage& first = closings[kWarmUpClosings - 1];
+    const Usage& last = closings.back();
     // A window left behind shows at once; a lost handle as one more per opening.
+    const std::size_t openings = static_cast<std::size_t>(cycles - kWarmUpClosings);
     if (last.windows != 0 || last.handles > first.handles + openings / 2)
     {
         std::printf("windows or handles are left behind when the %s closes\n", what);
         ok = false;
     }
-    if (growth > openings * allowedBytes)
+    // The committed memory after a closing swings by a megabyte or more for a moment (the
+    // OpenGL driver's threads and buffers go a little after the context, later on a busy
+    // machine): the medians of the early and the late closings after the warm-up, half the
+    // openings apart, see a lasting growth and not such a swing.
+    const std::size_t half = openings / 2;
+    std::vector<std::size_t> early, late;
+    for (std::size_t i = 0; i < half; ++i)
+    {
+        early.push_back(closings[kWarmUpClosings + i].committedBytes);
+        late.push_back(closings[closings.size() - half + i].committedBytes);
+    }
+    const std::size_t before = median(early);
+    const std::size_t after = median(late);
+    const std::size_t growth = after > before ? after - before : 0;
+    const std::size_t distance = closings.size() - half - kWarmUpClosings;
+    std::printf("committed memory grows by %zu KiB per opening (median %zu KiB over closings %d to %zu, "
+                "%zu KiB over %zu to %zu)\n",
+                growth / distance / 1024, before / 1024, kWarmUpClosings + 1, kWarmUpClosings + half, after / 1024,
+                closings.size() - half + 1, closings.size());
+    if (growth > distance * allowedBytes)
     {
         std::printf("memory grows by more than %zu KiB per opening\n", allowedBytes / 1024);
         ok = false;

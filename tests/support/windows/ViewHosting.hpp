@@ -69,9 +69,10 @@ void pumpMessages(DWORD limitMs, DWORD waitMs, Until until, Idle idle)
 }
 
 // Runs openAndClose() `cycles` times and fails when windows or handles are left behind or
-// the committed memory grows by more than allowedBytes per opening. The first openings load
-// what stays loaded (the OpenGL driver, fonts): growth is counted from the second on.
-// `what` names the editor in the messages.
+// the committed memory grows by more than allowedBytes per opening. The first two openings
+// load what stays loaded (the OpenGL driver, fonts): growth is counted after them, from the
+// median of the earlier half of the closings to that of the later half (at least 4 more
+// closings; 10 or more ride out a passing swing). `what` names the editor in the messages.
 bool openingsGiveEverythingBack(int cycles, std::size_t allowedBytes, const char* what,
                                 const std::function<bool()>& openAndClose);
 
