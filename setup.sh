@@ -10,6 +10,10 @@
 #                          and the benchmarks in build/ (runs no test)
 #   ./setup.sh windows     install the cross compiler and wine, cross-build the plug-in for
 #                          64-bit Windows, run its tests under wine and make the release archive
+#   ./setup.sh arm64       install the aarch64 cross compiler, qemu-user and the arm64 libraries,
+#                          cross-build the plug-in for Linux on 64-bit ARM, run its tests under
+#                          the emulator, compare its output with this machine's build and make
+#                          the release archive
 #
 # Run it from your own account: it asks for sudo only to install missing Debian packages.
 # Through sudo, it installs the packages as root and does everything else as the user who
@@ -23,6 +27,7 @@ jobs=${JOBS:-$(nproc)}
 windows_dir=${WINDOWS_BUILD_DIR:-$here/build-windows}
 tsan_dir=${TSAN_BUILD_DIR:-$here/build-tsan}
 sanitize_dir=${SANITIZE_BUILD_DIR:-$here/build-sanitize}
+aarch64_dir=${AARCH64_BUILD_DIR:-$here/build-aarch64}
 demo_beat=$here/demo-beat.wav
 
 # What the build needs (the kit, JACK, libsndfile, OpenGL and X11 for the editor, patch for
@@ -36,6 +41,14 @@ test_packages=(libgtest-dev libbenchmark-dev lv2file jalv jackd2 lv2-dev sordi l
 # The Windows build: Debian's mingw-w64 cross compiler (posix threads), wine to run it, and
 # patch for the kit fix it applies (cmake/kit-patches).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest zip patch)
+# The Linux build for 64-bit ARM: Debian's cross compiler, qemu-user to run its programs, the
+# arm64 libraries it links (multiarch, beside the amd64 ones; never arm64 hosts, which would
+# replace this machine's), patch for the kit fix it applies, and sndfile-programs for the
+# inputs of the comparison with this machine's build.
+arm64_packages=(g++-aarch64-linux-gnu qemu-user patch sndfile-programs libc6:arm64 libstdc++6:arm64
+                libsndfile1-dev:arm64 libjack-jackd2-dev:arm64 libgl-dev:arm64 libgl1-mesa-dri:arm64
+                libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64
+                libpng-dev:arm64 libgtest-dev:arm64 libxtst-dev:arm64)
 # The part of the tests' packages that compiling the tests and benchmarks needs (GoogleTest,
 # Google Benchmark, XTest for the editor tests' pointer events): what build installs, without
 # the hosts that only running the tests needs.
@@ -68,8 +81,9 @@ packages_for_job() {
     case "$1" in
         install) echo "${build_packages[@]}" ;;
         build) echo "${build_packages[@]}" "${test_build_packages[@]}" ;;
-        test) echo "${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" ;;
+        test) echo "${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${arm64_packages[@]}" ;;
         windows) echo "${build_packages[@]}" "${windows_packages[@]}" ;;
+        arm64) echo "${build_packages[@]}" "${test_build_packages[@]}" "${arm64_packages[@]}" ;;
         *) ;;
     esac
 }
@@ -96,8 +110,26 @@ install_packages() {
     fi
     say "installing: ${missing[*]}"
     [ "$(id -u)" -eq 0 ] || echo "  (sudo asks for your password to install these Debian packages)"
+    case " ${missing[*]}" in
+        *:arm64*) add_arm64_architecture ;;
+    esac
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    # A package set that would remove installed packages (an arm64 library that conflicts
+    # with this machine's own, say) is not installed: the machine stays as it is.
+    local removed
+    removed=$(as_root env DEBIAN_FRONTEND=noninteractive apt-get install -s --no-install-recommends "${missing[@]}" \
+              | sed -n 's/^Remv \([^ ]*\).*/\1/p' | tr '\n' ' ')
+    if [ -n "$removed" ]; then
+        fail "installing ${missing[*]} would remove ${removed}; nothing was installed"
+    fi
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The arm64 libraries come from Debian's multiarch archive beside the amd64 ones.
+add_arm64_architecture() {
+    dpkg --print-foreign-architectures | grep -qx arm64 && return 0
+    echo "  adding the arm64 architecture to dpkg, for the cross build's libraries"
+    as_root dpkg --add-architecture arm64
 }
 
 ensure_german_locale() {
@@ -118,8 +150,9 @@ set_job_outputs() {
     case "$1" in
         install) job_outputs=("$build_dir" "$demo_beat") ;;
         build) job_outputs=("$build_dir") ;;
-        test) job_outputs=("$build_dir" "$tsan_dir" "$sanitize_dir" "$windows_dir") ;;
+        test) job_outputs=("$build_dir" "$tsan_dir" "$sanitize_dir" "$windows_dir" "$aarch64_dir") ;;
         windows) job_outputs=("$windows_dir") ;;
+        arm64) job_outputs=("$build_dir" "$aarch64_dir") ;;
         *) job_outputs=() ;;
     esac
 }
@@ -163,6 +196,13 @@ build_windows() {
     say "cross-building for 64-bit Windows in $windows_dir"
     cmake -S "$here" --preset windows -B "$windows_dir" ${1:+-DHESTRAN_LINUX_BUILD="$1"} >/dev/null
     cmake --build "$windows_dir" -j "$jobs"
+}
+
+# $1: an x86-64 Linux build (with its tools built) to compare the aarch64 build's output with.
+build_aarch64() {
+    say "cross-building for Linux on 64-bit ARM in $aarch64_dir"
+    cmake -S "$here" --preset aarch64 -B "$aarch64_dir" -DHESTRAN_LINUX_BUILD="$1" >/dev/null
+    cmake --build "$aarch64_dir" -j "$jobs"
 }
 
 # What install made in $HOME, one line each: "file PATH" (removed by uninstall) or "dir PATH"
@@ -340,6 +380,16 @@ user_part() {
             say "the Windows build's tests under wine"
             build_windows "$linux_build_dir"
             ctest --test-dir "$windows_dir" --output-on-failure -j "$jobs"
+            # The aarch64 build's tests under qemu-user, compared with the Linux build above.
+            say "the Linux ARM64 build's tests under the emulator"
+            build_aarch64 "$linux_build_dir"
+            ctest --test-dir "$aarch64_dir" --output-on-failure -j "$jobs"
+            ;;
+        arm64)
+            build release
+            build_aarch64 "$build_dir"
+            ctest --test-dir "$aarch64_dir" --output-on-failure -j "$jobs"
+            cmake --build "$aarch64_dir" --target linux-release
             ;;
         windows)
             build_windows ""
@@ -355,13 +405,13 @@ user_part() {
 main() {
     job=${1:-install}
     case "$job" in
-        install|uninstall|test|build|windows) ;;
+        install|uninstall|test|build|windows|arm64) ;;
         -h|--help|help)
-            sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+            sed -n '2,21p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
             return 0
             ;;
         *)
-            echo "error: unknown job '$job' (use install, uninstall, test, build or windows)" >&2
+            echo "error: unknown job '$job' (use install, uninstall, test, build, windows or arm64)" >&2
             exit 2
             ;;
     esac

@@ -63,3 +63,35 @@ function(hestran_patch_kit_pugl)
     COMPILE_OPTIONS "-iquote;${DPF_ROOT}/dgl/src;-iquote;${DPF_ROOT}/dgl/src/pugl-upstream/src")
   message(STATUS "Kit fix applied: ${patch_file}")
 endfunction()
+
+# The kit's plug-in functions for a cross build with an emulator, built with
+# lv2-ttl-generator-emulator.patch: after the LV2 module is linked, the kit runs its TTL
+# generator, a program of the target's, which the build machine cannot start by itself
+# ("Exec format error"). The patched copy starts it through CMAKE_CROSSCOMPILING_EMULATOR.
+# CMake functions are global, so including the copy after the kit's own file replaces the
+# kit's definitions for every plug-in added from then on.
+function(hestran_patch_kit_lv2_ttl_for_cross_builds)
+  if(NOT CMAKE_CROSSCOMPILING OR WIN32 OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    return()
+  endif()
+  find_program(HESTRAN_PATCH_PROGRAM patch)
+  if(NOT HESTRAN_PATCH_PROGRAM)
+    message(FATAL_ERROR "The cross build patches a kit file: install the Debian package patch")
+  endif()
+  set(patch_file "${HESTRAN_KIT_PATCHES}/lv2-ttl-generator-emulator.patch")
+  set(kit_functions "${DPF_ROOT}/cmake/DPF-plugin.cmake")
+  set(copy "${CMAKE_BINARY_DIR}/kit-patched-cross")
+  file(REMOVE_RECURSE "${copy}")
+  file(COPY "${kit_functions}" DESTINATION "${copy}/cmake")
+  execute_process(
+    COMMAND "${HESTRAN_PATCH_PROGRAM}" -p1 --forward --batch --silent -i "${patch_file}"
+    WORKING_DIRECTORY "${copy}"
+    RESULT_VARIABLE patched OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
+  if(NOT patched EQUAL 0)
+    message(FATAL_ERROR "${patch_file} does not apply to ${kit_functions} (another version of "
+                        "dpf-source?); check whether that version still needs it:\n${patch_output}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}" "${kit_functions}")
+  message(STATUS "Kit fix applied: ${patch_file}")
+  set(HESTRAN_KIT_CROSS_FUNCTIONS "${copy}/cmake/DPF-plugin.cmake" PARENT_SCOPE)
+endfunction()

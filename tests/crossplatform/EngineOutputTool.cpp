@@ -148,10 +148,26 @@ int compareFiles(const char* pathA, const char* pathB, const char* toleranceText
     return largest <= tolerance ? 0 : 1;
 }
 
+// Half a second of full-scale noise, then five and a half of digital silence: every filter and
+// envelope state decays through the subnormal range, where only the processor's flush to
+// zero keeps the output the same bytes on every system.
+std::vector<float> burstThenSilence()
+{
+    const size_t loud = static_cast<size_t>(kRate / 2);
+    std::vector<float> samples(static_cast<size_t>(kRate * 6.0) * 2, 0.0f);
+    uint32_t state = 22222u;
+    for (size_t i = 0; i < loud * 2; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        samples[i] = static_cast<float>(static_cast<int32_t>(state)) * (1.0f / 2147483648.0f);
+    }
+    return samples;
+}
+
 int usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s beat FILE\n"
+                 "usage: %s beat|burst FILE\n"
                  "       %s process default|full|automated IN OUT\n"
                  "       %s compare A B TOLERANCE\n",
                  program, program, program);
@@ -164,6 +180,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "beat") == 0)
         return writeFloats(argv[2], render::makeDemoBeat()) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "burst") == 0)
+        return writeFloats(argv[2], burstThenSilence()) ? 0 : 1;
     if (argc == 5 && std::strcmp(argv[1], "process") == 0)
         return processFile(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "compare") == 0)

@@ -88,6 +88,10 @@ TEST(Realtime, TheAudioPathAllocatesNothingAndTakesNoLock)
 
 TEST(Realtime, TheAudioPathMakesNoSystemCallAndWritesNoLog)
 {
+#ifdef HESTRAN_UNDER_EMULATOR
+    GTEST_SKIP() << "under qemu-user the emulator makes system calls of its own for the process it runs, "
+                    "which a filter cannot tell from the audio path's";
+#endif
     AudioBuffers buffers;
     const auto exporter = makeExporter();
 

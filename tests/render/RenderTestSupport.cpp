@@ -133,7 +133,13 @@ namespace {
 
 std::vector<std::string> commandWords(const std::vector<std::string>& arguments)
 {
+#ifdef HESTRAN_RENDER_EMULATOR
+    // A cross build's renderer runs under the emulator that CMake knows, not through the
+    // kernel's binary formats, which these tests leave as they find them.
+    std::vector<std::string> words = {HESTRAN_RENDER_EMULATOR, HESTRAN_RENDER_PATH};
+#else
     std::vector<std::string> words = {HESTRAN_RENDER_PATH};
+#endif
     words.insert(words.end(), arguments.begin(), arguments.end());
     return words;
 }

@@ -3,9 +3,11 @@
 # container without /dev/pts: an empty tmpfs over /dev/pts in a private mount namespace
 # (root only; elsewhere this check is skipped, exit 77). They must skip, saying why, and the
 # test program must end well.
-#   $1: the render test program
+#   $1: the render test program, then the emulator that runs it in a cross build, if any
 set -euo pipefail
 tests=$1
+shift
+emulator=("$@")
 if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null ||
    ! unshare --mount --propagation private true 2>/dev/null; then
     echo "skipped: hiding /dev/pts needs root and unshare"
@@ -14,7 +16,7 @@ fi
 status=0
 output=$(unshare --mount --propagation private \
     sh -c 'mount -t tmpfs tmpfs /dev/pts && exec "$@"' without-pseudo-terminals \
-    timeout -k 10 120 "$tests" --gtest_filter='RenderAtATerminal.*' 2>&1) || status=$?
+    timeout -k 10 120 "${emulator[@]}" "$tests" --gtest_filter='RenderAtATerminal.*' 2>&1) || status=$?
 printf '%s\n' "$output"
 if [ "$status" -ne 0 ]; then
     echo "FAILED: the terminal tests ended with status $status where no pseudo-terminal opens"

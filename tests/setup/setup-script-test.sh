@@ -27,7 +27,11 @@ stub id 'case "$1" in -u) echo "$FAKE_UID" ;; -un) echo "$FAKE_USER" ;; *) exit 
 stub sudo 'echo "sudo $*" >> "$FAKE_LOG"; FAKE_UID=0 exec "$@"'
 stub runuser '[ "$1" = -u ] && [ "$3" = -- ] || exit 2
 echo "runuser $2" >> "$FAKE_LOG"; FAKE_UID=1000 FAKE_USER=$2 exec "${@:4}"'
-stub apt-get 'echo "apt-get uid=$FAKE_UID $*" >> "$FAKE_LOG"'
+stub apt-get 'echo "apt-get uid=$FAKE_UID $*" >> "$FAKE_LOG"
+[ "$2" = -s ] && [ -n "$FAKE_REMOVES" ] && echo "Remv $FAKE_REMOVES [1.0]"
+exit 0'
+stub dpkg 'echo "dpkg uid=$FAKE_UID $*" >> "$FAKE_LOG"; [ "$1" = --print-foreign-architectures ] && echo $FAKE_FOREIGN; exit 0'
+stub ctest 'echo "ctest $*" >> "$FAKE_LOG"'
 stub dpkg-query 'for p in $FAKE_MISSING; do [ "$p" = "${!#}" ] && exit 1; done; echo "install ok installed"'
 stub getent '[ "$1" = passwd ] && echo "$2:x:1000:1000::$FAKE_HOMES/$2:/bin/bash"'
 stub cmake 'echo "cmake uid=$FAKE_UID home=$HOME $*" >> "$FAKE_LOG"'
@@ -58,7 +62,8 @@ run_setup() {
     : > "$log"
     rm -f "$tree/demo-beat.wav"
     env -i PATH="$stubs:/usr/bin:/bin" HOME="$home" FAKE_UID="$uid" FAKE_USER="$user" FAKE_LOG="$log" \
-        FAKE_MISSING="$missing" FAKE_HOMES="$homes" JOBS=1 ${sudo_user:+SUDO_USER="$sudo_user"} \
+        FAKE_MISSING="$missing" FAKE_HOMES="$homes" FAKE_REMOVES="${FAKE_REMOVES:-}" \
+        FAKE_FOREIGN="${FAKE_FOREIGN:-}" JOBS=1 ${sudo_user:+SUDO_USER="$sudo_user"} \
         timeout 60 bash "$tree/setup.sh" "$@" > "$output" 2>&1
 }
 logged() { grep -q -- "$1" "$log"; }
@@ -121,6 +126,23 @@ check "build: not for the hosts the tests run in" bash -c "! grep -q ardour '$lo
 check "build: builds the release preset with its tests" logged "^cmake .*--preset release -B $tree/build\$"
 run_setup 1000 "" "" uninstall
 check "uninstall: asks for no package" bash -c "! grep -q apt-get '$log'"
+
+# A package set whose installation would remove an installed package is not installed.
+FAKE_REMOVES=ardour run_setup 0 "" "libpng-dev" build
+code=$?
+check "removals: the job stops ($code)" [ "$code" -ne 0 ]
+check "removals: it says what would go" said "would remove ardour"
+check "removals: nothing is installed" bash -c "! grep -q 'install -y' '$log'"
+
+# The ARM64 job adds dpkg's arm64 architecture once, before its packages are looked up.
+run_setup 0 "" "libsndfile1-dev:arm64" arm64
+check "arm64: adds the architecture" logged "^dpkg uid=0 --add-architecture arm64"
+check "arm64: before apt-get reads the archive" \
+    bash -c "grep -n -e '--add-architecture' -e 'apt-get uid=0 update' '$log' | head -1 | grep -q add-architecture"
+check "arm64: builds the aarch64 preset against this machine's build" \
+    logged "^cmake .*--preset aarch64 -B $tree/build-aarch64 -DHESTRAN_LINUX_BUILD=$tree/build\$"
+FAKE_FOREIGN=arm64 run_setup 0 "" "libsndfile1-dev:arm64" arm64
+check "arm64: an architecture already there is not added again" bash -c "! grep -q add-architecture '$log'"
 
 # Uninstall takes away all install put there and keeps the user's own files: a plug-in of
 # another vendor, a preset the user saved beside the factory ones before and after install.
