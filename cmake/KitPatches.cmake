@@ -4,6 +4,33 @@
 
 set(HESTRAN_KIT_PATCHES "${CMAKE_CURRENT_LIST_DIR}/kit-patches")
 
+# hestran_apply_kit_patch(<patch file> <folder> <kit file>...): copies each kit file (a path
+# in the installed kit) to the same place below <folder>, which is emptied first, and applies
+# the patch there; a patch that no longer applies stops the configuration with the reason.
+function(hestran_apply_kit_patch patch_file copy)
+  find_program(HESTRAN_PATCH_PROGRAM patch)
+  if(NOT HESTRAN_PATCH_PROGRAM)
+    message(FATAL_ERROR "The build patches a kit file: install the Debian package patch")
+  endif()
+  file(REMOVE_RECURSE "${copy}")
+  foreach(kit_file IN LISTS ARGN)
+    file(RELATIVE_PATH relative "${DPF_ROOT}" "${kit_file}")
+    get_filename_component(folder "${copy}/${relative}" DIRECTORY)
+    file(COPY "${kit_file}" DESTINATION "${folder}")
+  endforeach()
+  execute_process(
+    COMMAND "${HESTRAN_PATCH_PROGRAM}" -p1 --forward --batch --silent -i "${patch_file}"
+    WORKING_DIRECTORY "${copy}"
+    RESULT_VARIABLE patched OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
+  if(NOT patched EQUAL 0)
+    message(FATAL_ERROR "${patch_file} does not apply to ${ARGN} (another version of "
+                        "dpf-source?); check whether that version still needs it:\n${patch_output}")
+  endif()
+  # A change of the patch or of the installed files configures again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}" ${ARGN})
+  message(STATUS "Kit fix applied: ${patch_file}")
+endfunction()
+
 # The kit's editor library (dgl-opengl) built with the fix of its platform's pugl file:
 # - Windows, pugl-win-gl-context.patch (win_gl.c): the installed pugl makes the editor's
 #   OpenGL context twice and deletes one, so every opening of the editor would lose a
@@ -29,26 +56,9 @@ function(hestran_patch_kit_pugl)
     set(patch_file "${HESTRAN_KIT_PATCHES}/pugl-x11-gone-window-configure.patch")
     set(kit_file "${DPF_ROOT}/dgl/src/pugl-upstream/src/x11.c")
   endif()
-  find_program(HESTRAN_PATCH_PROGRAM patch)
-  if(NOT HESTRAN_PATCH_PROGRAM)
-    message(FATAL_ERROR "The build patches a kit file: install the Debian package patch")
-  endif()
-
   set(kit_pugl "${DPF_ROOT}/dgl/src/pugl.cpp")
   set(copy "${CMAKE_BINARY_DIR}/kit-patched")
-  file(REMOVE_RECURSE "${copy}")
-  file(COPY "${kit_pugl}" DESTINATION "${copy}/dgl/src")
-  file(COPY "${kit_file}" DESTINATION "${copy}/dgl/src/pugl-upstream/src")
-  execute_process(
-    COMMAND "${HESTRAN_PATCH_PROGRAM}" -p1 --forward --batch --silent -i "${patch_file}"
-    WORKING_DIRECTORY "${copy}"
-    RESULT_VARIABLE patched OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
-  if(NOT patched EQUAL 0)
-    message(FATAL_ERROR "${patch_file} does not apply to ${kit_file} (another version of "
-                        "dpf-source?); check whether that version still needs it:\n${patch_output}")
-  endif()
-  # A change of the patch or of the installed files configures again.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}" "${kit_pugl}" "${kit_file}")
+  hestran_apply_kit_patch("${patch_file}" "${copy}" "${kit_pugl}" "${kit_file}")
 
   get_target_property(sources dgl-opengl SOURCES)
   list(LENGTH sources before)
@@ -61,7 +71,6 @@ function(hestran_patch_kit_pugl)
   set_target_properties(dgl-opengl PROPERTIES SOURCES "${sources}")
   set_source_files_properties("${copy}/dgl/src/pugl.cpp" TARGET_DIRECTORY dgl-opengl PROPERTIES
     COMPILE_OPTIONS "-iquote;${DPF_ROOT}/dgl/src;-iquote;${DPF_ROOT}/dgl/src/pugl-upstream/src")
-  message(STATUS "Kit fix applied: ${patch_file}")
 endfunction()
 
 # The kit's plug-in functions for a cross build with an emulator, built with
@@ -74,24 +83,8 @@ function(hestran_patch_kit_lv2_ttl_for_cross_builds)
   if(NOT CMAKE_CROSSCOMPILING OR WIN32 OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
     return()
   endif()
-  find_program(HESTRAN_PATCH_PROGRAM patch)
-  if(NOT HESTRAN_PATCH_PROGRAM)
-    message(FATAL_ERROR "The cross build patches a kit file: install the Debian package patch")
-  endif()
-  set(patch_file "${HESTRAN_KIT_PATCHES}/lv2-ttl-generator-emulator.patch")
-  set(kit_functions "${DPF_ROOT}/cmake/DPF-plugin.cmake")
   set(copy "${CMAKE_BINARY_DIR}/kit-patched-cross")
-  file(REMOVE_RECURSE "${copy}")
-  file(COPY "${kit_functions}" DESTINATION "${copy}/cmake")
-  execute_process(
-    COMMAND "${HESTRAN_PATCH_PROGRAM}" -p1 --forward --batch --silent -i "${patch_file}"
-    WORKING_DIRECTORY "${copy}"
-    RESULT_VARIABLE patched OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
-  if(NOT patched EQUAL 0)
-    message(FATAL_ERROR "${patch_file} does not apply to ${kit_functions} (another version of "
-                        "dpf-source?); check whether that version still needs it:\n${patch_output}")
-  endif()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}" "${kit_functions}")
-  message(STATUS "Kit fix applied: ${patch_file}")
+  hestran_apply_kit_patch("${HESTRAN_KIT_PATCHES}/lv2-ttl-generator-emulator.patch" "${copy}"
+                          "${DPF_ROOT}/cmake/DPF-plugin.cmake")
   set(HESTRAN_KIT_CROSS_FUNCTIONS "${copy}/cmake/DPF-plugin.cmake" PARENT_SCOPE)
 endfunction()
