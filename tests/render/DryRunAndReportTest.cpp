@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -224,5 +225,44 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedReport{"LinkToTheInput", "report.json", "in/a.wav", "which is an input of this run"},
                       RefusedReport{"LinkToTheOutput", "report.json", "out.wav", "which is an output of this run"}),
     [](const ::testing::TestParamInfo<RefusedReport>& info) { return std::string(info.param.label); });
+
+} // namespace
+
+namespace {
+
+// Loudness where there is none to measure: silence has none (-inf, null in the JSON), and
+// samples that are not finite count as the silence the processor makes of them, rather
+// than turning every figure into NaN.
+TEST_F(DryRunAndReport, SilenceAndNonFiniteSamplesGiveFiguresAReaderCanUse)
+{
+    writeSound(fFolder.path("silent.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2,
+               std::vector<float>(2 * kRate, 0.0f));
+    std::vector<float> odd = makeTestSignal(kRate, 2, kRate);
+    odd[100] = std::numeric_limits<float>::quiet_NaN();
+    odd[2000] = std::numeric_limits<float>::infinity();
+    writeSound(fFolder.path("odd.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, odd);
+
+    const RunResult silent = runRender({fFolder.path("silent.wav"), fFolder.path("out.wav"), "--report",
+                                        fFolder.path("silent.json")});
+    ASSERT_EQ(silent.exitCode, 0) << silent.err;
+    EXPECT_NE(silent.out.find("  loudness         -inf -> -inf LUFS\n"), std::string::npos) << silent.out;
+    const RunResult oddRun = runRender({fFolder.path("odd.wav"), fFolder.path("out.wav"), "--report",
+                                      fFolder.path("odd.json")});
+    ASSERT_EQ(oddRun.exitCode, 0) << oddRun.err;
+    EXPECT_EQ(oddRun.out.find("nan"), std::string::npos) << oddRun.out;
+    EXPECT_EQ(readBytes(fFolder.path("odd.json")).find("nan"), std::string::npos);
+
+    if (!isOnPath("python3"))
+        GTEST_SKIP() << "python3 is not installed: nothing to read the JSON report with";
+    const RunResult read = runTool({"python3", "-c",
+                                    "import json, sys\n"
+                                    "s = json.load(open(sys.argv[1]))['files'][0]['input_figures']\n"
+                                    "o = json.load(open(sys.argv[2]))['files'][0]['input_figures']\n"
+                                    "print(s['integrated_lufs'], s['true_peak_dbtp'], o['integrated_lufs'] < 0)\n",
+                                    fFolder.path("silent.json"), fFolder.path("odd.json")},
+                                   std::chrono::seconds(60));
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(read.out, "None None True\n");
+}
 
 } // namespace
