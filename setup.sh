@@ -30,14 +30,17 @@ sanitize_dir=${SANITIZE_BUILD_DIR:-$here/build-sanitize}
 aarch64_dir=${AARCH64_BUILD_DIR:-$here/build-aarch64}
 demo_beat=$here/demo-beat.wav
 
-# What the build needs (the kit, JACK, libsndfile, OpenGL and X11 for the editor, patch for
-# the kit fixes in cmake/kit-patches), what the tests need (hosts, validators' run-time
-# libraries, an X server with software OpenGL, a German locale for the number-format tests).
-build_packages=(cmake ninja-build g++ pkg-config git dpf-source libjack-jackd2-dev libsndfile1-dev
+# What the build needs (the kit, JACK, libsndfile, libebur128 for the renderer's loudness,
+# OpenGL and X11 for the editor, patch for the kit fixes in cmake/kit-patches), what the
+# tests need (hosts, validators' run-time libraries, an X server with software OpenGL, a
+# German locale for the number-format tests, ffmpeg and Python to check the renderer's
+# loudness figures and JSON report).
+build_packages=(cmake ninja-build g++ pkg-config git dpf-source libjack-jackd2-dev libsndfile1-dev libebur128-dev
                 libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libpng-dev patch)
 test_packages=(libgtest-dev libbenchmark-dev lv2file jalv jackd2 lv2-dev sordi locales ardour
                libasound2 libfontconfig1 libfreetype6
-               xvfb xauth libgl1-mesa-dri xdotool libxtst-dev x11-utils qtractor libasound2-dev)
+               xvfb xauth libgl1-mesa-dri xdotool libxtst-dev x11-utils qtractor libasound2-dev
+               ffmpeg python3)
 # The Windows build: Debian's mingw-w64 cross compiler (posix threads), wine to run it, and
 # patch for the kit fix it applies (cmake/kit-patches).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest zip patch)
@@ -46,7 +49,7 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest zip patch)
 # replace this machine's), patch for the kit fix it applies, and sndfile-programs for the
 # inputs of the comparison with this machine's build.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user patch sndfile-programs libc6:arm64 libstdc++6:arm64
-                libsndfile1-dev:arm64 libjack-jackd2-dev:arm64 libgl-dev:arm64 libgl1-mesa-dri:arm64
+                libsndfile1-dev:arm64 libebur128-dev:arm64 libjack-jackd2-dev:arm64 libgl-dev:arm64 libgl1-mesa-dri:arm64
                 libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64
                 libpng-dev:arm64 libgtest-dev:arm64 libxtst-dev:arm64)
 # The part of the tests' packages that compiling the tests and benchmarks needs (GoogleTest,

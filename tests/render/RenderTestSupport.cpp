@@ -153,10 +153,9 @@ std::vector<char*> argumentVector(std::vector<std::string>& words)
     return argv;
 }
 
-int spawnRender(const std::vector<std::string>& arguments, const std::string& outPath,
-                const std::string& errPath)
+// words[0] is a path, or a name looked up on PATH.
+int spawnWords(std::vector<std::string> words, const std::string& outPath, const std::string& errPath)
 {
-    std::vector<std::string> words = commandWords(arguments);
     std::vector<char*> argv = argumentVector(words);
 
     posix_spawn_file_actions_t actions;
@@ -165,7 +164,7 @@ int spawnRender(const std::vector<std::string>& arguments, const std::string& ou
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = -1;
-    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
     {
@@ -173,6 +172,12 @@ int spawnRender(const std::vector<std::string>& arguments, const std::string& ou
         return -1;
     }
     return child;
+}
+
+int spawnRender(const std::vector<std::string>& arguments, const std::string& outPath,
+                const std::string& errPath)
+{
+    return spawnWords(commandWords(arguments), outPath, errPath);
 }
 
 } // namespace
@@ -380,7 +385,7 @@ RunResult runRenderOnTerminal(const std::vector<std::string>& arguments, const u
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, slavePath.c_str(), O_RDWR | O_NOCTTY, 0);
     pid_t child = -1;
-    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
     {
@@ -439,6 +444,35 @@ RunResult runRender(const std::vector<std::string>& arguments, const std::chrono
     result.out = readBytes(outPath);
     result.err = readBytes(errPath);
     return result;
+}
+
+RunResult runTool(const std::vector<std::string>& commandLine, const std::chrono::seconds limit)
+{
+    TempFolder streams;
+    const std::string outPath = streams.path("stdout");
+    const std::string errPath = streams.path("stderr");
+
+    RunResult result;
+    result.exitCode = waitForRender(spawnWords(commandLine, outPath, errPath), limit);
+    result.out = readBytes(outPath);
+    result.err = readBytes(errPath);
+    return result;
+}
+
+bool isOnPath(const std::string& name)
+{
+    const char* const path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size())
+    {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 std::vector<float> renderDirectly(const std::vector<float>& interleaved, const uint32_t channels,

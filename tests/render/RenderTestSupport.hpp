@@ -71,6 +71,13 @@ constexpr std::chrono::seconds kLongestRender{120};
 RunResult runRender(const std::vector<std::string>& arguments,
                     std::chrono::seconds limit = kLongestRender);
 
+// Another program (words[0], a path or a name on PATH) run the same way: bounded by the
+// limit, then killed.
+RunResult runTool(const std::vector<std::string>& commandLine, std::chrono::seconds limit);
+
+// Whether a program of that name is on PATH: tests of an outside judge skip without it.
+bool isOnPath(const std::string& name);
+
 // The same in a child whose files may grow to at most fileSizeLimit bytes (RLIMIT_FSIZE):
 // a full disk without root and without a disk.
 RunResult runRenderWithFileSizeLimit(const std::vector<std::string>& arguments, uint64_t fileSizeLimit);

@@ -1,9 +1,11 @@
 #include "tools/render/BatchRender.hpp"
 
+#include "tools/render/FiguresJson.hpp"
 #include "tools/render/Interruption.hpp"
 #include "tools/render/OutputFolder.hpp"
 #include "tools/render/ProcessorCores.hpp"
 #include "tools/render/RenderFile.hpp"
+#include "tools/render/ReportFile.hpp"
 #include "tools/render/ReportText.hpp"
 #include "tools/render/RunClashes.hpp"
 #include "tools/render/SettingsText.hpp"
@@ -125,8 +127,9 @@ std::pair<uint64_t, double> lengthOf(const std::string& path)
 int renderBatch(const RenderRequest& request, const PresetSettings* const preset)
 {
     const auto started = std::chrono::steady_clock::now();
+    // A dry run writes into no folder: whether one could be made or written does not matter.
     bool createFolder = false;
-    const std::string folderProblem = checkOutputFolder(request.outDir, createFolder);
+    const std::string folderProblem = request.dryRun ? std::string() : checkOutputFolder(request.outDir, createFolder);
     if (!folderProblem.empty())
         return usageError(folderProblem);
 
@@ -146,7 +149,9 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
             return usageError(problem);
         jobs.push_back(std::move(job));
     }
-    const std::string clash = findClash(jobs, request.presetPath);
+    std::string clash = request.dryRun ? std::string() : findClash(jobs, request.presetPath);
+    if (clash.empty() && !request.reportPath.empty())
+        clash = findReportClash(jobs, request.presetPath, request.reportPath, !request.dryRun);
     if (!clash.empty())
         return usageError(clash);
 
@@ -188,6 +193,7 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
     BatchProgress progress(totalFrames, totalSeconds);
     std::mutex tallyLock;
     BatchTally tally;
+    std::vector<FileRecord> records(jobs.size());  // each written by the worker of its file
     std::atomic<size_t> next{0};
     auto work = [&]() {
         for (size_t index = next++; index < jobs.size(); index = next++)
@@ -199,6 +205,7 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
             progress.print(failed ? stderr : stdout, batchLine(jobs[index], outcome));
             if (outcome.replacedExisting)
                 progress.print(stdout, "hestran-render: " + describeReplaced(jobs[index]) + "\n");
+            records[index] = {jobs[index], outcome};
             const std::lock_guard<std::mutex> lock(tallyLock);
             switch (outcome.kind)
             {
@@ -226,6 +233,17 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
     tally.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The summary goes with the failures when there are any: it says why the status is 1.
     std::fputs(batchSummary(tally).c_str(), tally.failed > 0 ? stderr : stdout);
+    std::fflush(stdout);
+    // Written last, so it holds every file; a report that fails leaves the renders alone.
+    if (!request.reportPath.empty())
+    {
+        std::string error;
+        if (!writeReportFile(request.reportPath, figuresJson(records, tally, request.dryRun), error))
+        {
+            std::fprintf(stderr, "hestran-render: %s\n", error.c_str());
+            return kExitFailure;
+        }
+    }
     return tally.failed > 0 ? kExitFailure : kExitSuccess;
 }
 

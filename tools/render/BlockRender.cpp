@@ -40,8 +40,14 @@ double peakDb(const float linearPeak)
     return 20.0 * std::log10(static_cast<double>(linearPeak));
 }
 
+double workingShare(const uint64_t workingFrames, const uint64_t frames)
+{
+    return frames > 0 ? static_cast<double>(workingFrames) / static_cast<double>(frames) : 0.0;
+}
+
 bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const uint32_t blockFrames,
-                  ProgressListener& progress, RenderReport& report, std::string& error)
+                  ProgressListener& progress, RenderReport& report, std::string& error,
+                  LoudnessMeters* const meters)
 {
     const uint32_t channels = host.channels();
     std::vector<float> interleaved(static_cast<size_t>(blockFrames) * channels);
@@ -66,6 +72,8 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
                 lanes[c][n] = interleaved[n * channels + c];
 
         measureInput(interleaved.data(), static_cast<size_t>(frames) * channels, report);
+        if (meters != nullptr)
+            meters->input.add(interleaved.data(), frames);
 
         // Processed in place: hosts do the same, and the processor allows it.
         host.run(lanes, lanes, frames);
@@ -83,9 +91,15 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
         report.outputIsDry = report.outputIsDry && blockIsDry;
         if (!blockIsDry)
         {
-            report.peakReductionDb = std::max(report.peakReductionDb, host.parameter(kParamPeakGr));
-            report.lowReductionDb = std::max(report.lowReductionDb, host.parameter(kParamLowGr));
+            const float peakReduction = host.parameter(kParamPeakGr);
+            const float lowReduction = host.parameter(kParamLowGr);
+            report.peakReductionDb = std::max(report.peakReductionDb, peakReduction);
+            report.lowReductionDb = std::max(report.lowReductionDb, lowReduction);
+            report.peakWorkingFrames += peakReduction >= kWorkingReductionDb ? frames : 0;
+            report.lowWorkingFrames += lowReduction >= kWorkingReductionDb ? frames : 0;
         }
+        if (meters != nullptr)
+            meters->output.add(interleaved.data(), frames);
         if (!sink.write(interleaved.data(), frames))
         {
             error = sink.failure();
@@ -96,6 +110,11 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
         progress.framesDone(report.frames);
         if (frames < blockFrames)
             break;
+    }
+    if (meters != nullptr)
+    {
+        report.inputLoudness = meters->input.figures();
+        report.outputLoudness = meters->output.figures();
     }
     report.bypassOn = host.parameter(kParamBypass) >= kParamSpecs[kParamBypass].maximum;
     report.mixAtZero = host.parameter(kParamMix) <= kParamSpecs[kParamMix].minimum;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/host/OfflineHost.hpp"
+#include "tools/render/LoudnessMeter.hpp"
 #include "tools/render/ProgressBar.hpp"
 
 #include <cstdint>
@@ -43,6 +44,13 @@ struct RenderReport
     // output was not the dry input: a reduction of a block left dry never reached the file.
     float peakReductionDb = 0.0f;
     float lowReductionDb = 0.0f;
+    // The frames of those blocks in which each control was working (its reading at least
+    // kWorkingReductionDb): with frames, the share of the time it worked.
+    uint64_t peakWorkingFrames = 0;
+    uint64_t lowWorkingFrames = 0;
+    // Measured when the render is given loudness meters; else left at silence.
+    LoudnessFigures inputLoudness;
+    LoudnessFigures outputLoudness;
     // Every output sample equals its input sample as the processor takes it (finite, limited
     // to kInputLimit): the file is the dry input, whatever the meters read.
     bool outputIsDry = true;
@@ -51,14 +59,33 @@ struct RenderReport
     bool mixAtZero = false;
 };
 
+// A reading below this is the meter settling, not a control at work.
+constexpr float kWorkingReductionDb = 0.1f;
+
+// The share of the render's time (0 to 1) that a count of working frames is.
+double workingShare(uint64_t workingFrames, uint64_t frames);
+
+// The input's and output's loudness, measured block by block beside the render.
+struct LoudnessMeters
+{
+    LoudnessMeter input;
+    LoudnessMeter output;
+
+    LoudnessMeters(uint32_t channels, int sampleRate, uint32_t maxBlockFrames)
+        : input(channels, sampleRate, maxBlockFrames), output(channels, sampleRate, maxBlockFrames) {}
+};
+
 // The largest magnitude the processor takes an input sample as (+24.08 dBFS).
 constexpr float kInputLimit = 16.0f;
 
 // 20·log10 of a linear peak; minus infinity for silence.
 double peakDb(float linearPeak);
 
-// The host must be set up (channels, program, settings, activate) before the call.
+// The host must be set up (channels, program, settings, activate) before the call. meters
+// may be nullptr (no loudness measured); given, they are made for the host's channels and
+// rate and for blockFrames.
 bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, uint32_t blockFrames,
-                  ProgressListener& progress, RenderReport& report, std::string& error);
+                  ProgressListener& progress, RenderReport& report, std::string& error,
+                  LoudnessMeters* meters = nullptr);
 
 } // namespace quorvel::render

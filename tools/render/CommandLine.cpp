@@ -3,6 +3,7 @@
 #include "plugin/ParamSpecs.hpp"
 #include "tools/render/NumberParsing.hpp"
 #include "tools/render/ProgramChoice.hpp"
+#include "tools/render/ReportFile.hpp"
 #include "tools/render/SettingsText.hpp"
 
 #include <cstdio>
@@ -52,6 +53,13 @@ constexpr const char* kUsageEnd =
     "  --no-overwrite         leave an output that exists already alone and report it\n"
     "                         as skipped, so a batch run again renders only what is\n"
     "                         missing (without it, a line says what was replaced)\n"
+    "  --dry-run              render and report as usual, but write no output file (a\n"
+    "                         quick look at a folder before the real run); the checks\n"
+    "                         that only matter for writing OUT are left out\n"
+    "  --report FILE.json     also write the report's figures as JSON (fields and units:\n"
+    "                         README, \"The JSON report\"), written like every output;\n"
+    "                         a report that cannot be written makes the exit status 1\n"
+    "                         but leaves the rendered files in place\n"
     "  --block FRAMES         frames per processing block, 1 to 65536 (default 512)\n"
     "  --float                write 32-bit float WAV (OUT must end in .wav)\n"
     "  --glide                apply the program and settings after processing has\n"
@@ -69,12 +77,15 @@ constexpr const char* kUsageEnd =
     "killed render leaves nothing behind. No output may be, or link to, an input, the\n"
     "preset or another output of the run. Only a regular file the user may write is\n"
     "replaced, and only regular files are read: a FIFO, device, socket or folder is\n"
-    "refused. At the end a report gives the input's and the output's sample peak (dBFS),\n"
-    "how many input samples were not finite (processed as silence), and the largest\n"
-    "peak-control and low-end reduction (dB); a bypassed render (program 5, bypass=1 or\n"
-    "mix=0) is reported as the dry input. A batch reports each file as it ends, a failed\n"
-    "one marked FAILED, and ends with a line counting the files rendered, failed and\n"
-    "skipped, with their audio time and the time taken.\n"
+    "refused. At the end a report gives the input's and the output's integrated loudness\n"
+    "(LUFS), loudness range (LU) and true peak (dBTP), measured to EBU R 128 by\n"
+    "libebur128, their sample peak (dBFS), how many input samples were not finite\n"
+    "(processed as silence), and the largest peak-control and low-end reduction (dB) with\n"
+    "the share of the time each control was working (a reduction of 0.1 dB or more); a\n"
+    "bypassed render (program 5, bypass=1 or mix=0) is reported as the dry input. A\n"
+    "batch reports each file as it ends, a failed one marked FAILED, and ends with a line\n"
+    "counting the files rendered, failed and skipped, with their audio time and the time\n"
+    "taken.\n"
     "\n"
     "Exit status: 0 success (of every file, in a batch), 1 a file could not be read,\n"
     "written or processed, 2 the command line is wrong.\n";
@@ -262,6 +273,19 @@ CommandLine parseCommandLine(const int argc, const char* const* argv)
             request.glide = true;
         else if (arg == "--no-overwrite")
             request.noOverwrite = true;
+        else if (arg == "--dry-run")
+            request.dryRun = true;
+        else if (matchesOption(arg, "--report"))
+        {
+            if (!takeValue(argc, argv, i, "--report", value, error))
+                return failure(error);
+            if (!request.reportPath.empty())
+                return failure("--report given twice");
+            const std::string problem = checkReportName(value);
+            if (!problem.empty())
+                return failure(problem);
+            request.reportPath = value;
+        }
         else if (matchesOption(arg, "--demo"))
         {
             if (!takeValue(argc, argv, i, "--demo", value, error))

@@ -34,6 +34,8 @@ struct RenderRequest
     bool floatOutput = false;
     bool glide = false;      // apply program and settings after activation, as a live host does
     bool noOverwrite = false;  // an output that exists already is left alone (skipped)
+    bool dryRun = false;     // render and report, write no output
+    std::string reportPath;  // with --report: where the figures go (.json)
     std::optional<uint32_t> program;  // index into the program table, 0 .. 4
     std::string presetPath;           // a .vstpreset whose component state starts the render
     std::vector<ParameterSetting> settings;  // applied in the order given

@@ -12,6 +12,7 @@
 #include "tools/render/SoundFile.hpp"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,6 +59,21 @@ FileOutcome failure(std::string message)
     return outcome;
 }
 
+// Where a dry run's frames go.
+class DiscardingSink final : public FrameSink
+{
+public:
+    bool write(const float*, int64_t) override { return true; }
+    std::string failure() const override { return {}; }
+};
+
+// Whether anything is at the path, a link that leads nowhere included.
+bool pathExists(const std::string& path)
+{
+    struct stat status = {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
 // Clears the progress line whichever way the render ends.
 struct ProgressFinisher
 {
@@ -85,10 +101,13 @@ FileOutcome renderFile(const RenderRequest& request, const PresetSettings* prese
     const bool demo = job.inputPath.empty();
     const int container = *containerForPath(job.outputPath);
 
-    // What the output would replace, before any work is done for it.
+    // What the output would replace, before any work is done for it. A dry run writes
+    // nothing, so only --no-overwrite's skip (what the real run would do) applies to it.
     std::string error;
     OutputLanding landing;
-    if (!findLanding(job.outputPath, landing, error))
+    if (request.dryRun)
+        landing.exists = pathExists(job.outputPath);
+    else if (!findLanding(job.outputPath, landing, error))
         return failure(error);
     if (request.noOverwrite && landing.exists)
     {
@@ -97,7 +116,7 @@ FileOutcome renderFile(const RenderRequest& request, const PresetSettings* prese
         skipped.error = job.outputPath + " already exists";
         return skipped;
     }
-    const std::string problem = replaceProblem(job.outputPath, landing);
+    const std::string problem = request.dryRun ? std::string() : replaceProblem(job.outputPath, landing);
     if (!problem.empty())
         return failure(problem);
 
@@ -134,15 +153,40 @@ FileOutcome renderFile(const RenderRequest& request, const PresetSettings* prese
     const int outputFormat = sizedFormat(chooseOutputFormat(container, inputInfo.format, request.floatOutput,
                                                             inputInfo.samplerate, inputInfo.channels),
                                          inputInfo.channels, promisedFrames);
-    if (outputFormat == 0)
-        return failure("cannot write " + job.outputPath + " at " + std::to_string(inputInfo.samplerate) +
-                       " Hz with " + std::to_string(channels) + " channels in that format");
-    const std::string tooLarge = sizeProblem(outputFormat, inputInfo.channels, promisedFrames, job.outputPath);
-    if (!tooLarge.empty())
-        return failure(tooLarge);
+    if (!request.dryRun)
+    {
+        if (outputFormat == 0)
+            return failure("cannot write " + job.outputPath + " at " + std::to_string(inputInfo.samplerate) +
+                           " Hz with " + std::to_string(channels) + " channels in that format");
+        const std::string tooLarge = sizeProblem(outputFormat, inputInfo.channels, promisedFrames, job.outputPath);
+        if (!tooLarge.empty())
+            return failure(tooLarge);
+    }
 
     OfflineHost host(inputInfo.samplerate, request.blockFrames);
     setUpHost(host, request, preset, channels);
+    LoudnessMeters meters(channels, inputInfo.samplerate, request.blockFrames);
+
+    const std::string sourceName = demo ? std::string("the demo beat") : job.inputPath;
+    SoundFileSource fileSource(input.get(), sourceName);
+    MemorySource memorySource(demoSamples, channels);
+    FrameSource& source = demo ? static_cast<FrameSource&>(memorySource) : fileSource;
+    FileOutcome outcome;
+
+    if (request.dryRun)
+    {
+        DiscardingSink nowhere;
+        progress.start(promisedFrames, inputInfo.samplerate);
+        if (!renderBlocks(host, source, nowhere, request.blockFrames, progress, outcome.report, error, &meters))
+            return failure(error);
+        if (outcome.report.frames < promisedFrames)
+            return failure(endsEarlyMessage(sourceName, promisedFrames, outcome.report.frames, inputInfo.samplerate));
+        outcome.written = false;
+        outcome.format = outputFormat;
+        outcome.sampleRate = inputInfo.samplerate;
+        outcome.channels = channels;
+        return outcome;
+    }
 
     PartialFile partial(job.outputPath, PartialFile::Temporary::Unnamed,
                         request.noOverwrite ? PartialFile::Existing::Keep : PartialFile::Existing::Replace);
@@ -152,15 +196,9 @@ FileOutcome renderFile(const RenderRequest& request, const PresetSettings* prese
     if (!output.open(outputFormat, inputInfo.samplerate, inputInfo.channels, error))
         return failure(error);
     output.copyStrings(input.get());
-
-    const std::string sourceName = demo ? std::string("the demo beat") : job.inputPath;
-    SoundFileSource fileSource(input.get(), sourceName);
-    MemorySource memorySource(demoSamples, channels);
-    FrameSource& source = demo ? static_cast<FrameSource&>(memorySource) : fileSource;
     progress.start(promisedFrames, inputInfo.samplerate);
 
-    FileOutcome outcome;
-    if (!renderBlocks(host, source, output, request.blockFrames, progress, outcome.report, error))
+    if (!renderBlocks(host, source, output, request.blockFrames, progress, outcome.report, error, &meters))
         return failure(error);
     if (outcome.report.frames < promisedFrames)
         return failure(endsEarlyMessage(sourceName, promisedFrames, outcome.report.frames, inputInfo.samplerate));
@@ -186,6 +224,10 @@ std::string describeRender(const FileJob& job, const FileOutcome& outcome)
     std::snprintf(details, sizeof(details), " (%s, %d Hz, %s, %.2f s)", describeFormat(outcome.format).c_str(),
                   outcome.sampleRate, outcome.channels == 1 ? "mono" : "stereo",
                   static_cast<double>(outcome.report.frames) / outcome.sampleRate);
+    if (!outcome.written)
+        std::snprintf(details, sizeof(details), " (dry run, nothing written; %d Hz, %s, %.2f s)", outcome.sampleRate,
+                      outcome.channels == 1 ? "mono" : "stereo",
+                      static_cast<double>(outcome.report.frames) / outcome.sampleRate);
     return source + " -> " + job.outputPath + details;
 }
 

@@ -39,6 +39,7 @@ struct FileOutcome
     std::string error;        // for a failure or a skip: one line naming the file and why
     bool replacedExisting = false;  // a file was at the output and the render replaced it
     RenderReport report;
+    bool written = true;      // false for a dry run: the output was rendered, not written
     int format = 0;           // as read back
     int sampleRate = 0;
     uint32_t channels = 0;

@@ -43,6 +43,48 @@ bool isDry(const FileOutcome& outcome)
     return outcome.report.frames > 0 && outcome.report.outputIsDry;
 }
 
+// A loudness figure to a tenth, as loudness meters show it: "-14.6", "-inf" for silence.
+std::string tenths(const double value)
+{
+    if (std::isinf(value))
+        return value < 0.0 ? "-inf" : "+inf";
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f", value);
+    return std::string(text) == "-0.0" ? "0.0" : text;
+}
+
+// "-14.6 -> -19.8 LUFS (-5.2 LU)"; no change is given where either side is silent.
+std::string loudnessChange(const RenderReport& report)
+{
+    const double before = report.inputLoudness.integratedLufs;
+    const double after = report.outputLoudness.integratedLufs;
+    std::string text = tenths(before) + " -> " + tenths(after) + " LUFS";
+    if (std::isfinite(before) && std::isfinite(after))
+    {
+        const std::string change = tenths(after - before);
+        text += " (" + (change[0] == '-' || change == "0.0" ? change : "+" + change) + " LU)";
+    }
+    return text;
+}
+
+std::string rangeChange(const RenderReport& report)
+{
+    return tenths(report.inputLoudness.rangeLu) + " -> " + tenths(report.outputLoudness.rangeLu) + " LU";
+}
+
+std::string truePeakChange(const RenderReport& report)
+{
+    return tenths(report.inputLoudness.truePeakDbtp) + " -> " + tenths(report.outputLoudness.truePeakDbtp) + " dBTP";
+}
+
+// "12 %": the share of the render's time a control was working, to a whole percent.
+std::string percent(const uint64_t workingFrames, const uint64_t frames)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%.0f %%", 100.0 * workingShare(workingFrames, frames));
+    return text;
+}
+
 std::string limitText()
 {
     return decibels(peakDb(kInputLimit)) + " dBFS";
@@ -63,6 +105,9 @@ std::string reportLines(const FileJob& job, const FileOutcome& outcome)
     if (report.overloadedSamples > 0)
         lines += "  beyond limit     " + samples(report.overloadedSamples) + " of the input above " + limitText() +
                  ", processed at " + limitText() + "\n";
+    lines += "  loudness         " + loudnessChange(report) + "\n";
+    lines += "  loudness range   " + rangeChange(report) + "\n";
+    lines += "  true peak        " + truePeakChange(report) + "\n";
     if (isDry(outcome))
     {
         lines += "  output           " + dryOutput(report) + ": no reduction reached it\n";
@@ -70,10 +115,11 @@ std::string reportLines(const FileJob& job, const FileOutcome& outcome)
     }
     std::snprintf(line, sizeof(line),
                   "  output peak      %7s dBFS\n"
-                  "  peak control     %7.2f dB reduction\n"
-                  "  low-end control  %7.2f dB reduction\n",
+                  "  peak control     %7.2f dB reduction, working %s of the time\n"
+                  "  low-end control  %7.2f dB reduction, working %s of the time\n",
                   decibels(peakDb(report.outputPeak)).c_str(), static_cast<double>(report.peakReductionDb),
-                  static_cast<double>(report.lowReductionDb));
+                  percent(report.peakWorkingFrames, report.frames).c_str(),
+                  static_cast<double>(report.lowReductionDb), percent(report.lowWorkingFrames, report.frames).c_str());
     return lines + line;
 }
 
@@ -92,12 +138,16 @@ std::string batchLine(const FileJob& job, const FileOutcome& outcome)
         line += " (" + samples(report.nonFiniteSamples) + " not finite, processed as silence)";
     if (report.overloadedSamples > 0)
         line += " (" + samples(report.overloadedSamples) + " above " + limitText() + ", processed at it)";
+    line += ", loudness " + loudnessChange(report) + ", loudness range " + rangeChange(report) + ", true peak " +
+            truePeakChange(report);
     if (isDry(outcome))
         return line + ", output " + dryOutput(report) + "\n";
-    char numbers[160];
-    std::snprintf(numbers, sizeof(numbers), ", output peak %s dBFS, peak control %.2f dB, low-end control %.2f dB\n",
+    char numbers[200];
+    std::snprintf(numbers, sizeof(numbers),
+                  ", output peak %s dBFS, peak control %.2f dB (%s of the time), low-end control %.2f dB (%s of the time)\n",
                   decibels(peakDb(report.outputPeak)).c_str(), static_cast<double>(report.peakReductionDb),
-                  static_cast<double>(report.lowReductionDb));
+                  percent(report.peakWorkingFrames, report.frames).c_str(), static_cast<double>(report.lowReductionDb),
+                  percent(report.lowWorkingFrames, report.frames).c_str());
     return line + numbers;
 }
 

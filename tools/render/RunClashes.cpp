@@ -74,4 +74,27 @@ std::string findClash(const std::vector<FileJob>& jobs, const std::string& prese
     return {};
 }
 
+std::string findReportClash(const std::vector<FileJob>& jobs, const std::string& presetPath,
+                            const std::string& reportPath, const bool outputsWritten)
+{
+    OutputLanding report;
+    std::string ignored;
+    // A report whose links cannot be followed fails when it is written, saying why.
+    if (!findLanding(reportPath, report, ignored))
+        return {};
+    const std::string how = report.isLink ? " is a link to " : " is the same file as ";
+    const std::string refused = "the report " + reportPath;
+    for (const FileJob& job : jobs)
+    {
+        if (!job.inputPath.empty() && landsOn(report, job.inputPath))
+            return refused + how + job.inputPath + ", which is an input of this run" + kRefusing;
+        OutputLanding output;
+        if (outputsWritten && findLanding(job.outputPath, output, ignored) && sameLanding(report, output))
+            return refused + how + job.outputPath + ", which is an output of this run" + kRefusing;
+    }
+    if (!presetPath.empty() && landsOn(report, presetPath))
+        return refused + how + presetPath + ", which is the preset of this run" + kRefusing;
+    return {};
+}
+
 } // namespace quorvel::render

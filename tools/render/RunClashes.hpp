@@ -16,4 +16,9 @@ namespace quorvel::render {
 // presetPath is empty without --preset.
 std::string findClash(const std::vector<FileJob>& jobs, const std::string& presetPath);
 
+// The same for the --report file, which is written last: empty when it lands on a file of
+// its own; else a usage error. Outputs count only when they are written (not in a dry run).
+std::string findReportClash(const std::vector<FileJob>& jobs, const std::string& presetPath,
+                            const std::string& reportPath, bool outputsWritten);
+
 } // namespace quorvel::render

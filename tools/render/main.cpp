@@ -4,14 +4,17 @@
 #include "plugin/Identity.hpp"
 #include "tools/render/BatchRender.hpp"
 #include "tools/render/CommandLine.hpp"
+#include "tools/render/FiguresJson.hpp"
 #include "tools/render/Interruption.hpp"
 #include "tools/render/PresetSettings.hpp"
 #include "tools/render/ProgressBar.hpp"
 #include "tools/render/RenderFile.hpp"
+#include "tools/render/ReportFile.hpp"
 #include "tools/render/ReportText.hpp"
 #include "tools/render/RunClashes.hpp"
 #include "tools/render/SettingsText.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -92,8 +95,10 @@ int main(const int argc, const char* const* argv)
     if (!batch)
     {
         std::string problem = checkNames(request, job);
-        if (problem.empty())
+        if (problem.empty() && !request.dryRun)
             problem = findClash({job}, request.presetPath);
+        if (problem.empty() && !request.reportPath.empty())
+            problem = findReportClash({job}, request.presetPath, request.reportPath, !request.dryRun);
         if (!problem.empty())
             return fail(kExitUsage, problem);
     }
@@ -111,17 +116,32 @@ int main(const int argc, const char* const* argv)
     if (batch)
         return renderBatch(request, presetInUse);
 
+    const auto started = std::chrono::steady_clock::now();
     SingleProgress progress(describeSettings(request, presetInUse));
     const FileOutcome outcome = renderFile(request, presetInUse, job, progress);
-    if (outcome.exitCode != kExitSuccess)
-        return fail(outcome.exitCode, outcome.error);
-    if (outcome.kind == FileOutcome::Kind::Skipped)
-    {
+    int exitCode = outcome.exitCode;
+    if (exitCode != kExitSuccess)
+        fail(exitCode, outcome.error);
+    else if (outcome.kind == FileOutcome::Kind::Skipped)
         std::fputs(batchLine(job, outcome).c_str(), stdout);
-        return kExitSuccess;
+    else
+    {
+        std::fputs(reportLines(job, outcome).c_str(), stdout);
+        if (outcome.replacedExisting)
+            std::printf("hestran-render: %s\n", describeReplaced(job).c_str());
     }
-    std::fputs(reportLines(job, outcome).c_str(), stdout);
-    if (outcome.replacedExisting)
-        std::printf("hestran-render: %s\n", describeReplaced(job).c_str());
-    return kExitSuccess;
+    std::fflush(stdout);
+    if (!request.reportPath.empty())
+    {
+        BatchTally tally;
+        tally.rendered = outcome.kind == FileOutcome::Kind::Rendered ? 1 : 0;
+        tally.failed = outcome.kind == FileOutcome::Kind::Failed ? 1 : 0;
+        tally.skipped = outcome.kind == FileOutcome::Kind::Skipped ? 1 : 0;
+        if (tally.rendered == 1)
+            tally.audioSeconds = static_cast<double>(outcome.report.frames) / outcome.sampleRate;
+        tally.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (!writeReportFile(request.reportPath, figuresJson({{job, outcome}}, tally, request.dryRun), error))
+            exitCode = fail(kExitFailure, error);
+    }
+    return exitCode;
 }
