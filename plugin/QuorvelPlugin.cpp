@@ -1,6 +1,7 @@
 #include "plugin/QuorvelPlugin.hpp"
 
 #include "plugin/EngineFields.hpp"
+#include "plugin/NonFiniteSilence.hpp"
 #include "plugin/PluginIds.hpp"
 
 #include <algorithm>
@@ -192,9 +193,7 @@ void QuorvelPlugin::run(const float** const inputs, float** const outputs, const
     // Whatever state the engine was brought into, no sample that is not finite reaches a
     // host, in any format: such a sample leaves as silence.
     for (uint32_t channel = 0; channel < static_cast<uint32_t>(fChannels); ++channel)
-        for (uint32_t frame = 0; frame < frames; ++frame)
-            if (!std::isfinite(outputs[channel][frame]))
-                outputs[channel][frame] = 0.0f;
+        silenceNonFinite(outputs[channel], frames);
     publishMeters();
 }
 
