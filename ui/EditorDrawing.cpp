@@ -4,6 +4,8 @@
 #include "ui/QuorvelUI.hpp"
 #include "ui/ValueText.hpp"
 
+#include "src/nanovg/nanovg.h"
+
 #include <cmath>
 #include <iterator>
 
@@ -39,6 +41,34 @@ void panel(NanoVG& vg, float x, float y, float w, float h, float r, const Color&
     vg.roundedRect(x, y, w, h, r);
     vg.fillColor(color);
     vg.fill();
+}
+
+// The main panel covers the background but for a border of kBorderDepth units: its 18-unit
+// margin, its 18-unit corners and a few units more for its soft edge, which blends over the
+// background (one window pixel, at most 1.6 units at the smallest size). Filling only that
+// border gives the same pixels as filling the whole canvas, with a fifth of the area, which
+// is most of a draw's cost under a software renderer. The four bands have hard edges: where
+// they meet in the margin each pixel is written once at full opacity, as by one fill.
+constexpr float kBorderDepth = 40.0f;
+
+void background(NanoVG& vg, const Color& color)
+{
+    vg.save();
+    nvgShapeAntiAlias(vg.getContext(), 0);
+    vg.fillColor(color);
+    const float bands[][4] = {
+        {0.0f, 0.0f, kCanvasWidth, kBorderDepth},
+        {0.0f, kCanvasHeight - kBorderDepth, kCanvasWidth, kBorderDepth},
+        {0.0f, kBorderDepth, kBorderDepth, kCanvasHeight - 2.0f * kBorderDepth},
+        {kCanvasWidth - kBorderDepth, kBorderDepth, kBorderDepth, kCanvasHeight - 2.0f * kBorderDepth},
+    };
+    for (const auto& band : bands)
+    {
+        vg.beginPath();
+        vg.rect(band[0], band[1], band[2], band[3]);
+        vg.fill();
+    }
+    vg.restore();
 }
 
 void rule(NanoVG& vg, float x1, float x2, float y, const Color& color)
@@ -100,7 +130,7 @@ void QuorvelUI::onNanoDisplay()
     scale(static_cast<float>(getWidth()) / kCanvasWidth, static_cast<float>(getHeight()) / kCanvasHeight);
     fontFace(kFontName);
 
-    panel(*this, 0.0f, 0.0f, 960.0f, 640.0f, 0.0f, colorOf(palette::kBackground));
+    background(*this, colorOf(palette::kBackground));
     panel(*this, 18.0f, 18.0f, 924.0f, 604.0f, 18.0f, colorOf(palette::kMainPanel));
 
     drawBrandMark(53.0f, 34.0f);
