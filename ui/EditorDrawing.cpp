@@ -43,29 +43,40 @@ void panel(NanoVG& vg, float x, float y, float w, float h, float r, const Color&
     vg.fill();
 }
 
-// The main panel covers the background but for a border of kBorderDepth units: its 18-unit
-// margin, its 18-unit corners and a few units more for its soft edge, which blends over the
-// background (one window pixel, at most 1.6 units at the smallest size). Filling only that
-// border gives the same pixels as filling the whole canvas, with a fifth of the area, which
-// is most of a draw's cost under a software renderer. The four bands have hard edges: where
-// they meet in the margin each pixel is written once at full opacity, as by one fill.
-constexpr float kBorderDepth = 40.0f;
+// The main panel covers the background but for its 18-unit margin and its rounded corners,
+// with a soft edge that blends over the background (one window pixel: at most 1.6 units at
+// the smallest size). Filling only what shows of the background, bands along the edges a
+// little deeper than the margin and squares a little larger than the corners, gives the same
+// pixels as filling the whole canvas with a tenth of the area, and area is most of a draw's
+// cost under a software renderer. The pieces have hard edges: where they overlap each pixel
+// is written at full opacity, as by one fill.
+constexpr float kMarginBand = 20.0f;
+constexpr float kCornerSquare = 38.0f;
 
 void background(NanoVG& vg, const Color& color)
 {
+    constexpr float kW = kCanvasWidth;
+    constexpr float kH = kCanvasHeight;
+    constexpr float kB = kMarginBand;
+    constexpr float kC = kCornerSquare;
+    static constexpr float kPieces[][4] = {
+        {0.0f, 0.0f, kW, kB},
+        {0.0f, kH - kB, kW, kB},
+        {0.0f, kB, kB, kH - 2.0f * kB},
+        {kW - kB, kB, kB, kH - 2.0f * kB},
+        {0.0f, 0.0f, kC, kC},
+        {kW - kC, 0.0f, kC, kC},
+        {0.0f, kH - kC, kC, kC},
+        {kW - kC, kH - kC, kC, kC},
+    };
+
     vg.save();
     nvgShapeAntiAlias(vg.getContext(), 0);
     vg.fillColor(color);
-    const float bands[][4] = {
-        {0.0f, 0.0f, kCanvasWidth, kBorderDepth},
-        {0.0f, kCanvasHeight - kBorderDepth, kCanvasWidth, kBorderDepth},
-        {0.0f, kBorderDepth, kBorderDepth, kCanvasHeight - 2.0f * kBorderDepth},
-        {kCanvasWidth - kBorderDepth, kBorderDepth, kBorderDepth, kCanvasHeight - 2.0f * kBorderDepth},
-    };
-    for (const auto& band : bands)
+    for (const auto& piece : kPieces)
     {
         vg.beginPath();
-        vg.rect(band[0], band[1], band[2], band[3]);
+        vg.rect(piece[0], piece[1], piece[2], piece[3]);
         vg.fill();
     }
     vg.restore();
