@@ -4,6 +4,8 @@
 #include "ui/QuorvelUI.hpp"
 #include "ui/ValueText.hpp"
 
+#include "src/nanovg/nanovg.h"
+
 #include <cmath>
 #include <iterator>
 
@@ -39,6 +41,45 @@ void panel(NanoVG& vg, float x, float y, float w, float h, float r, const Color&
     vg.roundedRect(x, y, w, h, r);
     vg.fillColor(color);
     vg.fill();
+}
+
+// The main panel covers the background but for its 18-unit margin and its rounded corners,
+// with a soft edge that blends over the background (one window pixel: at most 1.6 units at
+// the smallest size). Filling only what shows of the background, bands along the edges a
+// little deeper than the margin and squares a little larger than the corners, gives the same
+// pixels as filling the whole canvas with a tenth of the area, and area is most of a draw's
+// cost under a software renderer. The pieces have hard edges: where they overlap each pixel
+// is written at full opacity, as by one fill.
+constexpr float kMarginBand = 20.0f;
+constexpr float kCornerSquare = 38.0f;
+
+void background(NanoVG& vg, const Color& color)
+{
+    constexpr float kW = kCanvasWidth;
+    constexpr float kH = kCanvasHeight;
+    constexpr float kB = kMarginBand;
+    constexpr float kC = kCornerSquare;
+    static constexpr float kPieces[][4] = {
+        {0.0f, 0.0f, kW, kB},
+        {0.0f, kH - kB, kW, kB},
+        {0.0f, kB, kB, kH - 2.0f * kB},
+        {kW - kB, kB, kB, kH - 2.0f * kB},
+        {0.0f, 0.0f, kC, kC},
+        {kW - kC, 0.0f, kC, kC},
+        {0.0f, kH - kC, kC, kC},
+        {kW - kC, kH - kC, kC, kC},
+    };
+
+    vg.save();
+    nvgShapeAntiAlias(vg.getContext(), 0);
+    vg.fillColor(color);
+    for (const auto& piece : kPieces)
+    {
+        vg.beginPath();
+        vg.rect(piece[0], piece[1], piece[2], piece[3]);
+        vg.fill();
+    }
+    vg.restore();
 }
 
 void rule(NanoVG& vg, float x1, float x2, float y, const Color& color)
@@ -100,7 +141,7 @@ void QuorvelUI::onNanoDisplay()
     scale(static_cast<float>(getWidth()) / kCanvasWidth, static_cast<float>(getHeight()) / kCanvasHeight);
     fontFace(kFontName);
 
-    panel(*this, 0.0f, 0.0f, 960.0f, 640.0f, 0.0f, colorOf(palette::kBackground));
+    background(*this, colorOf(palette::kBackground));
     panel(*this, 18.0f, 18.0f, 924.0f, 604.0f, 18.0f, colorOf(palette::kMainPanel));
 
     drawBrandMark(53.0f, 34.0f);

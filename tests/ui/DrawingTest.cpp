@@ -143,6 +143,30 @@ TEST_P(EditorDrawing, MetersShowSliverHotColourAndHalfReduction)
     EXPECT_TRUE(isColour(host.pixel(440, kReductionBar), kMeterTrack));
 }
 
+// The background is the darkest colour the editor draws, and it is filled only where the main
+// panel leaves it showing. A pixel darker than it anywhere is the cleared window showing
+// through: a gap between the background's pieces and the panel, at that size.
+class EditorBackground : public ::testing::TestWithParam<std::pair<uint32_t, uint32_t>>
+{
+};
+
+TEST_P(EditorBackground, NoPixelIsDarkerThanTheBackground)
+{
+    EditorHost host(GetParam().first, GetParam().second);
+    host.grab();
+    int darker = 0;
+    for (const Rgb& p : host.region(0.0f, 0.0f, 959.9f, 639.9f))
+        darker += p.red < kBackground.red || p.green < kBackground.green || p.blue < kBackground.blue;
+    EXPECT_EQ(darker, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorBackground,
+                         ::testing::Values(std::make_pair(600u, 400u), std::make_pair(780u, 520u),
+                                           std::make_pair(1000u, 700u), std::make_pair(1200u, 800u)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Sizes, EditorDrawing,
                          ::testing::Values(std::make_pair(780u, 520u), std::make_pair(1200u, 800u)),
                          [](const auto& info) {
