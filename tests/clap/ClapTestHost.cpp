@@ -367,14 +367,7 @@ int64_t MemoryInput::read(const clap_istream_t* stream, void* buffer, uint64_t s
 int64_t EndlessInput::read(const clap_istream_t* stream, void* buffer, uint64_t size)
 {
     auto* self = static_cast<EndlessInput*>(stream->ctx);
-    if (self->fDelivered >= kGivesUpAfter)
-        return -1;
-    auto* bytes = static_cast<char*>(buffer);
-    for (uint64_t i = 0; i < size; ++i, ++self->fDelivered)
-        bytes[i] = self->fDelivered < self->fOpening.size()
-                       ? self->fOpening[self->fDelivered]
-                       : self->fPattern[(self->fDelivered - self->fOpening.size()) % self->fPattern.size()];
-    return static_cast<int64_t>(size);
+    return self->fBytes.fill(static_cast<char*>(buffer), size) ? static_cast<int64_t>(size) : -1;
 }
 
 PluginInstance::PluginInstance(TestHost& host) : fHost(host)

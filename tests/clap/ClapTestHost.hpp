@@ -16,6 +16,7 @@
 #include "clap/ext/thread-check.h"
 #include "clap/ext/timer-support.h"
 #include "clap/PresetAbi.hpp"
+#include "tests/support/EndlessBytes.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -210,27 +211,21 @@ private:
     clap_istream_t fStream{this, read};
 };
 
-// A stream that never ends: after an optional opening it repeats a pattern, filling every
-// read. A plug-in that never stops reading still ends the test: the stream fails (-1) after
-// far more bytes than any reader may take.
+// A host stream that never ends (EndlessBytes); once those give up, it fails (-1).
 class EndlessInput
 {
 public:
-    static constexpr uint64_t kGivesUpAfter = uint64_t{64} << 20;
-
     explicit EndlessInput(std::string pattern, std::string opening = {})
-        : fOpening(std::move(opening)), fPattern(std::move(pattern))
+        : fBytes(std::move(pattern), std::move(opening))
     {
     }
     const clap_istream_t* stream() const noexcept { return &fStream; }
-    uint64_t delivered() const noexcept { return fDelivered; }
+    uint64_t delivered() const noexcept { return fBytes.delivered(); }
 
 private:
     static int64_t read(const clap_istream_t* stream, void* buffer, uint64_t size);
 
-    std::string fOpening;
-    std::string fPattern;
-    uint64_t fDelivered = 0;
+    test::EndlessBytes fBytes;
     clap_istream_t fStream{this, read};
 };
 

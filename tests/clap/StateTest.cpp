@@ -296,23 +296,9 @@ TEST_F(ClapState, StreamsThatNeverEndAreRefusedAndChangeNothing)
     set({{0, 4.5}, {7, 60.0}});
     const Bytes before = fInstance.save();
     fHost.clearCalls();
-    const Bytes opening = blockOf({"__dpf_program__", "1", "__dpf_parameters_begin__", "input", "5"});
-    const std::string pair("k\0v\0", 4);
-    const struct
+    for (const test::EndlessKind& c : test::endlessKinds())
     {
-        const char* what;
-        std::string opening;
-        std::string pattern;
-    } kStreams[] = {
-        {"zeros", "", std::string(1, '\0')},
-        {"letters", "", "a"},
-        {"pairs", "", pair},
-        // The opening's terminator and final NUL left out.
-        {"pairs after a good beginning", std::string(opening.begin(), opening.end() - 2), pair},
-    };
-    for (const auto& c : kStreams)
-    {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.name);
         EndlessInput input(c.pattern, c.opening);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(fInstance.state()->load(fInstance.plugin(), input.stream()));

@@ -41,29 +41,10 @@ void expectNothingChanged(const ClampingReceiver& receiver, uint32_t program, co
     }
 }
 
-struct EndlessCase
-{
-    const char* name;
-    std::string opening;
-    std::string pattern;
-};
-
-const std::string kOpening = blockOf({"__dpf_program__", "3", "__dpf_parameters_begin__", "input", "5"}, false);
-
-const EndlessCase kEndlessCases[] = {
-    {"Zeros", "", std::string(1, '\0')},
-    {"Letters", "", "a"},
-    {"PairsOutsideAnySection", "", std::string("k\0v\0", 4)},
-    // A good beginning, then pairs of an unknown control, or one state value, without end:
-    // what the beginning named is not applied either.
-    {"PairsAfterAGoodBeginning", kOpening, std::string("k\0v\0", 4)},
-    {"StateValueWithoutEnd", blockOf({"__dpf_program__", "1", "__dpf_state_begin__", "key"}, false), "v"},
-};
-
 TEST(StateBounds, EndlessStreamsFailAtTheBoundAndChangeNothing)
 {
     for (const StateReading reading : {StateReading::kLenient, StateReading::kWellFormedOnly})
-        for (const EndlessCase& c : kEndlessCases)
+        for (const test::EndlessKind& c : test::endlessKinds())
         {
             SCOPED_TRACE(std::string(c.name) + (reading == StateReading::kLenient ? " lenient" : " well formed"));
             EndlessStream stream(c.pattern, c.opening);

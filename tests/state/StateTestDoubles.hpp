@@ -3,6 +3,7 @@
 #pragma once
 
 #include "state/StateBlock.hpp"
+#include "tests/support/EndlessBytes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -85,29 +86,19 @@ private:
     int32_t fLargestAsked = 0;
 };
 
-// A stream that never ends: after an optional opening it repeats a pattern, filling every
-// read to the byte asked for. So that a reader that never stops still ends the test, it gives
-// up with kGaveUp after far more bytes than any reader may take.
+// A stream that never ends (EndlessBytes); once those give up, it fails with kGaveUp.
 class EndlessStream : public StateStream
 {
 public:
     static constexpr int32_t kGaveUp = 77;
-    static constexpr uint64_t kGivesUpAfter = uint64_t{64} << 20;
 
-    EndlessStream(std::string pattern, std::string opening = {})
-        : fOpening(std::move(opening)), fPattern(std::move(pattern))
-    {
-    }
+    EndlessStream(std::string pattern, std::string opening = {}) : fBytes(std::move(pattern), std::move(opening)) {}
 
     int32_t read(void* buffer, int32_t size, int32_t* done) override
     {
         *done = 0;
-        if (fDelivered >= kGivesUpAfter)
+        if (!fBytes.fill(static_cast<char*>(buffer), static_cast<uint64_t>(size)))
             return kGaveUp;
-        auto* bytes = static_cast<char*>(buffer);
-        for (int32_t i = 0; i < size; ++i, ++fDelivered)
-            bytes[i] = fDelivered < fOpening.size() ? fOpening[fDelivered]
-                                                    : fPattern[(fDelivered - fOpening.size()) % fPattern.size()];
         *done = size;
         return 0;
     }
@@ -118,12 +109,10 @@ public:
         return 1;
     }
 
-    uint64_t delivered() const { return fDelivered; }
+    uint64_t delivered() const { return fBytes.delivered(); }
 
 private:
-    std::string fOpening;
-    std::string fPattern;
-    uint64_t fDelivered = 0;
+    EndlessBytes fBytes;
 };
 
 // Limits values as the processor's setParameterValue does and remembers what reached it.

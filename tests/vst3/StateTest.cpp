@@ -193,15 +193,6 @@ TEST_F(ControllerState, FailsOnBrokenBlocksButKeepsWhatWasApplied)
     EXPECT_NEAR(controllerValue(5), 0.9, 1e-7);
 }
 
-// The strings, each with its NUL, and no terminator.
-std::string stringsOf(const std::vector<std::string>& strings)
-{
-    std::string text;
-    for (const std::string& string : strings)
-        text += string + '\0';
-    return text;
-}
-
 // A damaged or hostile project whose stream never ends: both readers stop at their bound and
 // fail, and neither side changes (the stream itself gives up long after, so a reader that never
 // stops still ends this test).
@@ -216,22 +207,9 @@ TEST_F(ControllerState, StreamsThatNeverEndAreRefusedAndChangeNothing)
     for (uint32_t id = 0; id < 17; ++id)
         controllerBefore.push_back(controllerValue(id));
 
-    const std::string pair("k\0v\0", 4);
-    const struct
+    for (const test::EndlessKind& s : test::endlessKinds())
     {
-        const char* what;
-        std::string opening;
-        std::string pattern;
-    } kStreams[] = {
-        {"zeros", "", std::string(1, '\0')},
-        {"letters", "", "a"},
-        {"pairs", "", pair},
-        {"pairs after a good beginning", stringsOf({"__dpf_program__", "1", "__dpf_parameters_begin__", "input", "5"}),
-         pair},
-    };
-    for (const auto& s : kStreams)
-    {
-        SCOPED_TRACE(s.what);
+        SCOPED_TRACE(s.name);
         testing::internal::CaptureStderr();
         EndlessStream toComponent(s.pattern, s.opening);
         EXPECT_EQ(v3_cpp_obj(fComponent)->set_state(fComponent, toComponent.host()), V3_INTERNAL_ERR);

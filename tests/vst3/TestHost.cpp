@@ -168,7 +168,7 @@ const MemoryStream::Table MemoryStream::kTable = {
 // --- EndlessStream -----------------------------------------------------------------------
 
 EndlessStream::EndlessStream(std::string pattern, std::string opening)
-    : fOpening(std::move(opening)), fPattern(std::move(pattern))
+    : fBytes(std::move(pattern), std::move(opening))
 {
 }
 
@@ -179,15 +179,8 @@ const EndlessStream::Table EndlessStream::kTable = {
             auto* stream = self<EndlessStream>(pointer);
             if (done != nullptr)
                 *done = 0;
-            if (stream->fDelivered >= kGivesUpAfter)
+            if (!stream->fBytes.fill(static_cast<char*>(buffer), static_cast<uint64_t>(std::max(size, 0))))
                 return kGaveUp;
-            auto* bytes = static_cast<char*>(buffer);
-            const std::string& opening = stream->fOpening;
-            const std::string& pattern = stream->fPattern;
-            for (int32_t i = 0; i < size; ++i, ++stream->fDelivered)
-                bytes[i] = stream->fDelivered < opening.size()
-                               ? opening[stream->fDelivered]
-                               : pattern[(stream->fDelivered - opening.size()) % pattern.size()];
             if (done != nullptr)
                 *done = std::max(size, 0);
             return V3_OK;

@@ -10,6 +10,8 @@
 #include "travesty/factory.h"
 #include "travesty/unit.h"
 
+#include "tests/support/EndlessBytes.hpp"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -89,19 +91,16 @@ private:
     int fReadCalls = 0;
 };
 
-// A host stream that never ends: after an optional opening it repeats a pattern, filling
-// every read. A plug-in that never stops reading still ends the test: the stream gives up with
-// kGaveUp after far more bytes than any reader may take.
+// A host stream that never ends (EndlessBytes); once those give up, it fails with kGaveUp.
 class EndlessStream
 {
 public:
     static constexpr v3_result kGaveUp = 77;
-    static constexpr uint64_t kGivesUpAfter = uint64_t{64} << 20;
 
     explicit EndlessStream(std::string pattern, std::string opening = {});
 
     v3_bstream** host() noexcept { return reinterpret_cast<v3_bstream**>(const_cast<Table**>(&fTable)); }
-    uint64_t delivered() const noexcept { return fDelivered; }
+    uint64_t delivered() const noexcept { return fBytes.delivered(); }
 
 private:
     struct Table : v3_funknown
@@ -111,9 +110,7 @@ private:
     static const Table kTable;
 
     const Table* fTable = &kTable;
-    std::string fOpening;
-    std::string fPattern;
-    uint64_t fDelivered = 0;
+    test::EndlessBytes fBytes;
 };
 
 // One parameter's points within a block.
