@@ -288,6 +288,10 @@ RunResult runRenderInChild(const std::vector<std::string>& arguments, const Chil
         if (setting.otherUser &&
             (::setgroups(0, nullptr) != 0 || ::setgid(setting.group) != 0 || ::setuid(setting.user) != 0))
             ::_exit(126);
+        // Under an emulator the program started is the emulator, which would start and then
+        // fail on a renderer the user may not read: a closed folder must say 126 here too.
+        if (setting.otherUser && ::access(HESTRAN_RENDER_PATH, R_OK | X_OK) != 0)
+            ::_exit(126);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
