@@ -76,8 +76,21 @@ fi
 output=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
 errors=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
 trap 'rm -f "$output" "$errors"' EXIT
-timeout --kill-after=10 "${WINE_RUN_TIMEOUT:-900}" "$wine" "$@" >"$output" 2>"$errors"
+run_program() {
+  timeout --kill-after=10 "${WINE_RUN_TIMEOUT:-900}" "$wine" "$@" >"$output" 2>"$errors"
+}
+run_program "$@"
 code=$?
+# Seen about once in a few hundred starts with many tests in parallel: wine's loader ends with
+# 1 before the program runs, writing nothing (a program of ours that runs always writes, and
+# one that crashes ends with the Windows code's low byte, 5 for an access violation). Such a
+# start is tried once more, after the server has settled.
+if [ $code -eq 1 ] && [ ! -s "$output" ] && [ ! -s "$errors" ]; then
+  sleep 1
+  "$server" -p10 </dev/null >/dev/null 2>&1 || true
+  run_program "$@"
+  code=$?
+fi
 if [ $code -eq 124 ] || [ $code -eq 137 ]; then
   echo "wine-run.sh: $1 did not end within ${WINE_RUN_TIMEOUT:-900} s; stopped" >&2
   code=124
