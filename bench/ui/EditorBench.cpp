@@ -63,12 +63,19 @@ int64_t drawOnce(EditorCapture& editor, const ArcProbe& probe, bool high)
     return ticks;
 }
 
+// The renderer reads this as its context is made: 1 draws every call with the kit's one
+// shader for every kind of paint instead of a program per kind, for the comparison below.
+constexpr const char* kOneProgram = "HESTRAN_NANOVG_ONE_PROGRAM";
+
 // One full draw: a delivered value asks for a repaint, and idle ticks run until the new
 // frame is in the window. Includes the ticks and a one-pixel read per tick (see the
 // baseline below). The first draws, which compile the renderer's shaders, are left out.
-void BM_FullDraw(benchmark::State& state)
+void fullDraw(benchmark::State& state, bool oneProgram)
 {
+    if (oneProgram)
+        setenv(kOneProgram, "1", 1);
     EditorCapture editor(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
+    unsetenv(kOneProgram);
     const ArcProbe probe = arcProbe(editor);
     bool high = false;
     for (int warmUp = 0; warmUp < 6; ++warmUp)
@@ -83,7 +90,14 @@ void BM_FullDraw(benchmark::State& state)
     // All threads of the process, the renderer's included.
     state.counters["process_cpu_ms"] = 1000.0 * (processCpuSeconds() - cpuStart) / draws;
 }
+
+void BM_FullDraw(benchmark::State& state) { fullDraw(state, false); }
 BENCHMARK(BM_FullDraw)->Args({780, 520})->Args({1200, 800})->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same with the kit's renderer as it comes: one shader that runs the code of every kind
+// of paint for every pixel under a software OpenGL.
+void BM_FullDrawKitsOneShader(benchmark::State& state) { fullDraw(state, true); }
+BENCHMARK(BM_FullDrawKitsOneShader)->Args({780, 520})->Args({1200, 800})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The baseline of the loop above: a tick with nothing to draw and the one-pixel read.
 void BM_TickAndPixelRead(benchmark::State& state)
