@@ -35,10 +35,16 @@ void measureInput(const float* const interleaved, const size_t samples, RenderRe
 
 // Feeds one side's meter in pieces that end where the curves' spans end, reading its
 // short-term loudness there.
-void measureLoudness(LoudnessMeter& meter, SeriesRecorder& series, const SeriesRecorder::Side side,
-                     const float* const interleaved, const uint32_t frames, const uint32_t channels,
-                     const uint64_t firstFrame)
+void measureLoudness(LoudnessMeters& meters, const SeriesRecorder::Side side, const float* const interleaved,
+                     const uint32_t frames, const uint32_t channels, const uint64_t firstFrame)
 {
+    LoudnessMeter& meter = side == SeriesRecorder::Side::Input ? meters.input : meters.output;
+    if (!meters.keepSeries)
+    {
+        meter.add(interleaved, frames);
+        return;
+    }
+    SeriesRecorder& series = meters.series;
     uint32_t done = 0;
     while (done < frames)
     {
@@ -91,8 +97,7 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
 
         measureInput(interleaved.data(), static_cast<size_t>(frames) * channels, report);
         if (meters != nullptr)
-            measureLoudness(meters->input, meters->series, SeriesRecorder::Side::Input, interleaved.data(), frames,
-                            channels, report.frames);
+            measureLoudness(*meters, SeriesRecorder::Side::Input, interleaved.data(), frames, channels, report.frames);
 
         // Processed in place: hosts do the same, and the processor allows it.
         host.run(lanes, lanes, frames);
@@ -116,12 +121,11 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
             report.lowReductionDb = std::max(report.lowReductionDb, lowReduction);
             report.peakWorkingFrames += peakReduction >= kWorkingReductionDb ? frames : 0;
             report.lowWorkingFrames += lowReduction >= kWorkingReductionDb ? frames : 0;
-            if (meters != nullptr)
+            if (meters != nullptr && meters->keepSeries)
                 meters->series.reductionsOver(report.frames, report.frames + frames, peakReduction, lowReduction);
         }
         if (meters != nullptr)
-            measureLoudness(meters->output, meters->series, SeriesRecorder::Side::Output, interleaved.data(), frames,
-                            channels, report.frames);
+            measureLoudness(*meters, SeriesRecorder::Side::Output, interleaved.data(), frames, channels, report.frames);
         if (!sink.write(interleaved.data(), frames))
         {
             error = sink.failure();
@@ -137,6 +141,9 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
     {
         report.inputLoudness = meters->input.figures();
         report.outputLoudness = meters->output.figures();
+    }
+    if (meters != nullptr && meters->keepSeries)
+    {
         // A last span cut short by the end of the file ends there.
         meters->series.loudnessAt(SeriesRecorder::Side::Input, report.frames, meters->input.shortTermLufs());
         meters->series.loudnessAt(SeriesRecorder::Side::Output, report.frames, meters->output.shortTermLufs());
