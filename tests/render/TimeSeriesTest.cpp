@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SeriesCase{"FillsEveryPoint", 8000, 800 * kMostSeriesPoints, 512, 0.1, kMostSeriesPoints},
                       SeriesCase{"OnePointOverWidensTwice", 8000, 800 * (2 * kMostSeriesPoints) + 1, 512, 0.4,
                                  kMostSeriesPoints / 2 + 1},
-                      SeriesCase{"AnHour", 8000, 8000ull * 3600, 4096, 3.2, 1125}),
+                      SeriesCase{"AnHour", 8000, 8000ull * 3600, 4096, 6.4, 563}),
     [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.label); });
 
 // A 1 kHz sine at -23 dBFS in both channels is -23.0 LUFS (EBU's own test signal). With a

@@ -12,8 +12,9 @@
 
 namespace quorvel::render {
 
-// 204.8 s at one point per 100 ms; a longer file keeps 1024 to 2048 points per curve.
-constexpr size_t kMostSeriesPoints = 2048;
+// 102.4 s at one point per 100 ms; a longer file keeps 512 to 1024 points per curve. The
+// page's plots are about 820 pixels wide: more points would not show, only weigh.
+constexpr size_t kMostSeriesPoints = 1024;
 
 struct TimeSeries
 {
