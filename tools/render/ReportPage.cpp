@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kStyle =
     "body{font-family:sans-serif;font-size:14px;color:#222;background:#fff;margin:24px}"
     "h1{font-size:20px;margin:0 0 4px}h2{font-size:15px;margin:24px 0 4px}"
-    "p{margin:2px 0}table{border-collapse:collapse;margin:16px 0}"
-    "th,td{border:1px solid #d0d5dc;padding:3px 6px;text-align:right;white-space:nowrap}"
+    "p{margin:2px 0}table{border-collapse:collapse;margin:16px 0;font-size:13px}"
+    "th,td{border:1px solid #d0d5dc;padding:3px 5px;text-align:right;white-space:nowrap}"
     "th{background:#eef1f5;white-space:normal;font-weight:600}td.name,td.reason{text-align:left}"
     "td.name,td.reason{white-space:normal;overflow-wrap:anywhere}td.name{min-width:9em;max-width:18em}"
     "tr.failed td.outcome{color:#b00020;font-weight:bold}tr.skipped td.outcome{color:#8a6d00}"
