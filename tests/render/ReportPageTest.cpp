@@ -143,6 +143,22 @@ TEST_F(ReportPage, HoldsTheFiguresOfTheJsonReportAndNamesNothingOutsideItself)
     EXPECT_EQ(lower.find("<b>"), std::string::npos) << "a file's name became markup";
 }
 
+// A report feeds the loudness meters in pieces that end on the curves' spans, so that the
+// curves can be read: the file's own figures must not change with it. Blocks of 999 frames
+// end on no span.
+TEST_F(ReportPage, DoesNotChangeTheFiguresItReports)
+{
+    const auto figures = [](const std::string& out) { return out.substr(std::min(out.find("  input peak"), out.size())); };
+    const RunResult plain = runRender({fInputs[0], fFolder.path("plain.wav"), "--block", "999"});
+    const RunResult reported =
+        runRender({fInputs[0], fFolder.path("reported.wav"), "--block", "999", "--report", fFolder.path("report.html")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(reported.exitCode, 0) << reported.err;
+    ASSERT_NE(figures(plain.out).find("  loudness "), std::string::npos) << plain.out;
+    EXPECT_EQ(figures(reported.out), figures(plain.out));
+    EXPECT_EQ(readBytes(fFolder.path("reported.wav")), readBytes(fFolder.path("plain.wav")));
+}
+
 struct UnwritablePage
 {
     const char* label;
