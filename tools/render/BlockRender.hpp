@@ -79,7 +79,7 @@ struct LoudnessMeters
     SeriesRecorder series;
     bool keepSeries;
 
-    LoudnessMeters(uint32_t channels, int sampleRate, uint32_t maxBlockFrames, bool withSeries = true)
+    LoudnessMeters(uint32_t channels, int sampleRate, uint32_t maxBlockFrames, bool withSeries)
         : input(channels, sampleRate, maxBlockFrames), output(channels, sampleRate, maxBlockFrames),
           series(sampleRate), keepSeries(withSeries) {}
 };
