@@ -35,8 +35,9 @@ BrowserRun runBrowser(const std::string& browser, const std::vector<std::string>
 {
     const std::string home = scratch + "/home";
     ::mkdir(home.c_str(), 0700);
+    // Shared memory in /tmp rather than /dev/shm, which containers keep small.
     std::vector<std::string> words = {browser, "--headless", "--disable-gpu", "--no-first-run",
-                                      "--user-data-dir=" + scratch + "/profile"};
+                                      "--disable-dev-shm-usage", "--user-data-dir=" + scratch + "/profile"};
     // Its sandbox refuses to start as root, which CI runs as.
     if (::geteuid() == 0)
         words.push_back("--no-sandbox");
