@@ -34,13 +34,13 @@ demo_beat=$here/demo-beat.wav
 # OpenGL and X11 for the editor, patch for the kit fixes in cmake/kit-patches), what the
 # tests need (hosts, validators' run-time libraries, an X server with software OpenGL, a
 # German locale for the number-format tests, ffmpeg and Python to check the renderer's
-# loudness figures and JSON report).
+# loudness figures and JSON report, Chromium to open its report page).
 build_packages=(cmake ninja-build g++ pkg-config git dpf-source libjack-jackd2-dev libsndfile1-dev libebur128-dev
                 libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libpng-dev patch)
 test_packages=(libgtest-dev libbenchmark-dev lv2file jalv jackd2 lv2-dev sordi locales ardour
                libasound2 libfontconfig1 libfreetype6
                xvfb xauth libgl1-mesa-dri xdotool libxtst-dev x11-utils qtractor libasound2-dev
-               ffmpeg python3)
+               ffmpeg python3 chromium)
 # The Windows build: Debian's mingw-w64 cross compiler (posix threads), wine to run it, and
 # patch for the kit fix it applies (cmake/kit-patches).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest zip patch)

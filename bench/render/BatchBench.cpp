@@ -238,6 +238,41 @@ void BM_SeparateRenderers(benchmark::State& state)
     }
 }
 
+// What a report adds to a batch: four demo beats with one job, without a report (0), with
+// the JSON report (1) and with the report page (2). The loudness is measured either way;
+// the difference is building and writing the report.
+void BM_BatchReport(benchmark::State& state)
+{
+    BatchFolder& folder = batchFolder();
+    if (!folder.ready)
+    {
+        state.SkipWithError("could not make the batch's inputs with the renderer's demo beat");
+        return;
+    }
+    const int kind = static_cast<int>(state.range(0));
+    const fs::path out = folder.root / ("report-" + std::to_string(kind));
+    const fs::path report = folder.root / (kind == 1 ? "report.json" : "report.html");
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::error_code ignored;
+        fs::remove_all(out, ignored);
+        fs::create_directory(out);
+        std::vector<std::string> arguments(folder.inputs.begin(), folder.inputs.begin() + kFilesPerJob);
+        arguments.insert(arguments.end(), {"--out-dir", out.string(), "--jobs", "1"});
+        if (kind != 0)
+            arguments.insert(arguments.end(), {"--report", report.string()});
+        state.ResumeTiming();
+        if (!runRenderer(arguments))
+        {
+            state.SkipWithError("the batch render failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFilesPerJob);
+    state.SetLabel(kind == 0 ? "no report" : kind == 1 ? "JSON report" : "report page");
+}
+
 void jobCounts(benchmark::internal::Benchmark* benchmark)
 {
     const int cores = coreCount();
@@ -248,6 +283,7 @@ void jobCounts(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_BatchRender)->Apply(jobCounts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SeparateRenderers)->Apply(jobCounts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BatchReport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
 

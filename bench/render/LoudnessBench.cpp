@@ -1,6 +1,7 @@
 // What the loudness measurement adds to a render: the demo beat through the renderer's block
 // loop (processor, sample peaks, meters) into memory, without and with the input's and the
-// output's loudness meters. The difference is the measurement's cost beside the render's own.
+// output's loudness meters, and with the curves of a report as well. The differences are the
+// measurement's cost beside the render's own.
 #include "tools/host/OfflineHost.hpp"
 #include "tools/render/BlockRender.hpp"
 #include "tools/render/DemoBeat.hpp"
@@ -35,7 +36,9 @@ public:
     std::string failure() const override { return {}; }
 };
 
-void renderDemo(benchmark::State& state, const bool measureLoudness)
+enum class Measured { Nothing, Loudness, LoudnessAndCurves };
+
+void renderDemo(benchmark::State& state, const Measured measured)
 {
     const std::vector<float> beat = makeDemoBeat();
     for (auto _ : state)
@@ -44,8 +47,9 @@ void renderDemo(benchmark::State& state, const bool measureLoudness)
         host.setChannels(kDemoChannels);
         host.activate();
         std::unique_ptr<LoudnessMeters> meters;
-        if (measureLoudness)
-            meters = std::make_unique<LoudnessMeters>(kDemoChannels, kDemoSampleRate, kBlockFrames);
+        if (measured != Measured::Nothing)
+            meters = std::make_unique<LoudnessMeters>(kDemoChannels, kDemoSampleRate, kBlockFrames,
+                                                      measured == Measured::LoudnessAndCurves);
         MemorySource source(beat, kDemoChannels);
         NoSink sink;
         NoProgress progress;
@@ -62,16 +66,23 @@ void renderDemo(benchmark::State& state, const bool measureLoudness)
 
 void BM_DemoBeatWithoutLoudness(benchmark::State& state)
 {
-    renderDemo(state, false);
+    renderDemo(state, Measured::Nothing);
 }
 
 void BM_DemoBeatWithLoudness(benchmark::State& state)
 {
-    renderDemo(state, true);
+    renderDemo(state, Measured::Loudness);
+}
+
+// With the curves a report draws: the short-term loudness read ten times a second.
+void BM_DemoBeatWithLoudnessAndCurves(benchmark::State& state)
+{
+    renderDemo(state, Measured::LoudnessAndCurves);
 }
 
 } // namespace
 
 BENCHMARK(BM_DemoBeatWithoutLoudness)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoBeatWithLoudness)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoBeatWithLoudnessAndCurves)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -221,7 +221,7 @@ TEST_P(ReportRefused, BeforeTheRender)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReportRefused,
-    ::testing::Values(RefusedReport{"NotJson", "report.html", nullptr, "give it a .json name"},
+    ::testing::Values(RefusedReport{"NeitherJsonNorAPage", "report.txt", nullptr, "give it a .json name"},
                       RefusedReport{"LinkToTheInput", "report.json", "in/a.wav", "which is an input of this run"},
                       RefusedReport{"LinkToTheOutput", "report.json", "out.wav", "which is an output of this run"}),
     [](const ::testing::TestParamInfo<RefusedReport>& info) { return std::string(info.param.label); });

@@ -1,13 +1,12 @@
 #include "tools/render/BatchRender.hpp"
 
-#include "tools/render/FiguresJson.hpp"
 #include "tools/render/Interruption.hpp"
 #include "tools/render/OutputFolder.hpp"
 #include "tools/render/ProcessorCores.hpp"
 #include "tools/render/RenderFile.hpp"
-#include "tools/render/ReportFile.hpp"
 #include "tools/render/ReportText.hpp"
 #include "tools/render/RunClashes.hpp"
+#include "tools/render/RunReport.hpp"
 #include "tools/render/SettingsText.hpp"
 #include "tools/render/SoundFile.hpp"
 
@@ -238,7 +237,8 @@ int renderBatch(const RenderRequest& request, const PresetSettings* const preset
     if (!request.reportPath.empty())
     {
         std::string error;
-        if (!writeReportFile(request.reportPath, figuresJson(records, tally, request.dryRun), error))
+        const RunReportRequest report{request.reportPath, describeSettings(request, preset), request.dryRun};
+        if (!writeRunReport(report, records, tally, error))
         {
             std::fprintf(stderr, "hestran-render: %s\n", error.c_str());
             return kExitFailure;

@@ -33,6 +33,30 @@ void measureInput(const float* const interleaved, const size_t samples, RenderRe
     }
 }
 
+// Feeds one side's meter in pieces that end where the curves' spans end, reading its
+// short-term loudness there.
+void measureLoudness(LoudnessMeters& meters, const SeriesRecorder::Side side, const float* const interleaved,
+                     const uint32_t frames, const uint32_t channels, const uint64_t firstFrame)
+{
+    LoudnessMeter& meter = side == SeriesRecorder::Side::Input ? meters.input : meters.output;
+    if (!meters.keepSeries)
+    {
+        meter.add(interleaved, frames);
+        return;
+    }
+    SeriesRecorder& series = meters.series;
+    uint32_t done = 0;
+    while (done < frames)
+    {
+        const uint64_t toEnd = series.framesToSpanEnd(firstFrame + done);
+        const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(frames - done, toEnd));
+        meter.add(interleaved + static_cast<size_t>(done) * channels, piece);
+        done += piece;
+        if (series.isSpanEnd(firstFrame + done))
+            series.loudnessAt(side, firstFrame + done, meter.shortTermLufs());
+    }
+}
+
 } // namespace
 
 double peakDb(const float linearPeak)
@@ -73,7 +97,7 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
 
         measureInput(interleaved.data(), static_cast<size_t>(frames) * channels, report);
         if (meters != nullptr)
-            meters->input.add(interleaved.data(), frames);
+            measureLoudness(*meters, SeriesRecorder::Side::Input, interleaved.data(), frames, channels, report.frames);
 
         // Processed in place: hosts do the same, and the processor allows it.
         host.run(lanes, lanes, frames);
@@ -97,9 +121,11 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
             report.lowReductionDb = std::max(report.lowReductionDb, lowReduction);
             report.peakWorkingFrames += peakReduction >= kWorkingReductionDb ? frames : 0;
             report.lowWorkingFrames += lowReduction >= kWorkingReductionDb ? frames : 0;
+            if (meters != nullptr && meters->keepSeries)
+                meters->series.reductionsOver(report.frames, report.frames + frames, peakReduction, lowReduction);
         }
         if (meters != nullptr)
-            meters->output.add(interleaved.data(), frames);
+            measureLoudness(*meters, SeriesRecorder::Side::Output, interleaved.data(), frames, channels, report.frames);
         if (!sink.write(interleaved.data(), frames))
         {
             error = sink.failure();
@@ -115,6 +141,13 @@ bool renderBlocks(OfflineHost& host, FrameSource& source, FrameSink& sink, const
     {
         report.inputLoudness = meters->input.figures();
         report.outputLoudness = meters->output.figures();
+    }
+    if (meters != nullptr && meters->keepSeries)
+    {
+        // A last span cut short by the end of the file ends there.
+        meters->series.loudnessAt(SeriesRecorder::Side::Input, report.frames, meters->input.shortTermLufs());
+        meters->series.loudnessAt(SeriesRecorder::Side::Output, report.frames, meters->output.shortTermLufs());
+        report.series = meters->series.series(report.frames);
     }
     report.bypassOn = host.parameter(kParamBypass) >= kParamSpecs[kParamBypass].maximum;
     report.mixAtZero = host.parameter(kParamMix) <= kParamSpecs[kParamMix].minimum;

@@ -5,6 +5,7 @@
 #include "tools/host/OfflineHost.hpp"
 #include "tools/render/LoudnessMeter.hpp"
 #include "tools/render/ProgressBar.hpp"
+#include "tools/render/TimeSeries.hpp"
 
 #include <cstdint>
 #include <string>
@@ -51,6 +52,9 @@ struct RenderReport
     // Measured when the render is given loudness meters; else left at silence.
     LoudnessFigures inputLoudness;
     LoudnessFigures outputLoudness;
+    // The same over time, with the controls' readings, thinned for the reports: measured
+    // when the meters are asked to keep it; else empty.
+    TimeSeries series;
     // Every output sample equals its input sample as the processor takes it (finite, limited
     // to kInputLimit): the file is the dry input, whatever the meters read.
     bool outputIsDry = true;
@@ -65,14 +69,19 @@ constexpr float kWorkingReductionDb = 0.1f;
 // The share of the render's time (0 to 1) that a count of working frames is.
 double workingShare(uint64_t workingFrames, uint64_t frames);
 
-// The input's and output's loudness, measured block by block beside the render.
+// The input's and output's loudness, measured block by block beside the render, and, for a
+// report, the curves of the render over time (reading the short-term loudness ten times a
+// second costs about as much again as the rest of the measurement, so only a report pays it).
 struct LoudnessMeters
 {
     LoudnessMeter input;
     LoudnessMeter output;
+    SeriesRecorder series;
+    bool keepSeries;
 
-    LoudnessMeters(uint32_t channels, int sampleRate, uint32_t maxBlockFrames)
-        : input(channels, sampleRate, maxBlockFrames), output(channels, sampleRate, maxBlockFrames) {}
+    LoudnessMeters(uint32_t channels, int sampleRate, uint32_t maxBlockFrames, bool withSeries)
+        : input(channels, sampleRate, maxBlockFrames), output(channels, sampleRate, maxBlockFrames),
+          series(sampleRate), keepSeries(withSeries) {}
 };
 
 // The largest magnitude the processor takes an input sample as (+24.08 dBFS).

@@ -60,6 +60,8 @@ constexpr const char* kUsageEnd =
     "                         README, \"The JSON report\"), written like every output;\n"
     "                         a report that cannot be written makes the exit status 1\n"
     "                         but leaves the rendered files in place\n"
+    "  --report FILE.html     the same as one self-contained page: a table of every\n"
+    "                         file and charts of each one's loudness and reductions\n"
     "  --block FRAMES         frames per processing block, 1 to 65536 (default 512)\n"
     "  --float                write 32-bit float WAV (OUT must end in .wav)\n"
     "  --glide                apply the program and settings after processing has\n"

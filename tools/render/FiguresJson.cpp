@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace quorvel::render {
 
@@ -69,6 +70,37 @@ std::string controlFigures(const float largestDb, const uint64_t workingFrames, 
            ", \"working_share\": " + number(workingShare(workingFrames, frames)) + "}";
 }
 
+// A curve to a tenth of a dB, as the page draws it: "-14.3", "-14", null where silent.
+std::string curve(const std::vector<float>& values)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (i > 0)
+            text += ',';
+        const std::optional<int> tenths = seriesTenths(values[i]);
+        if (!tenths)
+        {
+            text += "null";
+            continue;
+        }
+        const int magnitude = *tenths < 0 ? -*tenths : *tenths;
+        text += (*tenths < 0 ? "-" : "") + std::to_string(magnitude / 10);
+        if (magnitude % 10 != 0)
+            text += "." + std::to_string(magnitude % 10);
+    }
+    return text + "]";
+}
+
+std::string seriesFigures(const TimeSeries& series)
+{
+    return "{\"step_s\": " + number(series.stepSeconds) +
+           ",\n      \"input_short_term_lufs\": " + curve(series.inputShortTermLufs) +
+           ",\n      \"output_short_term_lufs\": " + curve(series.outputShortTermLufs) +
+           ",\n      \"peak_reduction_db\": " + curve(series.peakReductionDb) +
+           ",\n      \"low_end_reduction_db\": " + curve(series.lowReductionDb) + "}";
+}
+
 std::string fileRecord(const FileRecord& record)
 {
     const FileJob& job = record.job;
@@ -96,7 +128,8 @@ std::string fileRecord(const FileRecord& record)
             ",\n     \"peak_control\": " +
             controlFigures(report.peakReductionDb, report.peakWorkingFrames, report.frames) +
             ",\n     \"low_end_control\": " +
-            controlFigures(report.lowReductionDb, report.lowWorkingFrames, report.frames) + "}";
+            controlFigures(report.lowReductionDb, report.lowWorkingFrames, report.frames) +
+            ",\n     \"series\": " + seriesFigures(report.series) + "}";
     return text;
 }
 
@@ -104,7 +137,7 @@ std::string fileRecord(const FileRecord& record)
 
 std::string figuresJson(const std::vector<FileRecord>& records, const BatchTally& tally, const bool dryRun)
 {
-    std::string text = "{\"report\": \"hestran-render\", \"report_version\": 1, \"renderer_version\": \"" +
+    std::string text = "{\"report\": \"hestran-render\", \"report_version\": 2, \"renderer_version\": \"" +
                        std::string(HESTRAN_VERSION_TEXT) + "\", \"dry_run\": " + (dryRun ? "true" : "false") +
                        ",\n  \"files\": [\n";
     for (size_t i = 0; i < records.size(); ++i)

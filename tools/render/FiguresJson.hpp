@@ -11,13 +11,6 @@
 
 namespace quorvel::render {
 
-// What the report knows of one file of the run.
-struct FileRecord
-{
-    FileJob job;
-    FileOutcome outcome;
-};
-
 // The whole document, ending in a newline. Figures that do not exist (the loudness of
 // silence, minus infinity) are null.
 std::string figuresJson(const std::vector<FileRecord>& records, const BatchTally& tally, bool dryRun);

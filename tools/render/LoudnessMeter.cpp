@@ -10,7 +10,8 @@ namespace quorvel::render {
 
 namespace {
 
-constexpr int kModes = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK;
+// The loudness range's mode includes the short-term loudness (EBUR128_MODE_S).
+constexpr int kModes = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK;
 
 } // namespace
 
@@ -60,6 +61,14 @@ LoudnessFigures LoudnessMeter::figures() const
             peak = std::max(peak, value);
     figures.truePeakDbtp = linearToDb(peak);
     return figures;
+}
+
+double LoudnessMeter::shortTermLufs() const
+{
+    double value = 0.0;
+    if (ebur128_loudness_shortterm(fState->measure, &value) == EBUR128_SUCCESS && std::isfinite(value))
+        return value;
+    return -INFINITY;
 }
 
 double linearToDb(const double linear)

@@ -36,6 +36,10 @@ public:
 
     LoudnessFigures figures() const;
 
+    // The loudness of the last 3 s measured (EBU R 128's short-term loudness), LUFS; minus
+    // infinity while that window is silent. Before 3 s, the window starts in silence.
+    double shortTermLufs() const;
+
 private:
     struct State;  // libebur128's state, which its header declares without a name
     std::unique_ptr<State> fState;

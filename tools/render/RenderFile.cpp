@@ -165,7 +165,7 @@ FileOutcome renderFile(const RenderRequest& request, const PresetSettings* prese
 
     OfflineHost host(inputInfo.samplerate, request.blockFrames);
     setUpHost(host, request, preset, channels);
-    LoudnessMeters meters(channels, inputInfo.samplerate, request.blockFrames);
+    LoudnessMeters meters(channels, inputInfo.samplerate, request.blockFrames, !request.reportPath.empty());
 
     const std::string sourceName = demo ? std::string("the demo beat") : job.inputPath;
     SoundFileSource fileSource(input.get(), sourceName);

@@ -2,6 +2,7 @@
 
 #include "tools/render/PartialFile.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -12,7 +13,12 @@ namespace {
 
 bool endsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    if (text.size() < end.size())
+        return false;
+    for (size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i])
+            return false;
+    return true;
 }
 
 bool writeAll(const int descriptor, const std::string& text)
@@ -53,12 +59,22 @@ bool readsBack(const int descriptor, const std::string& text)
 
 } // namespace
 
+std::optional<ReportKind> reportKindOf(const std::string& path)
+{
+    if (endsWith(path, ".json"))
+        return ReportKind::Json;
+    if (endsWith(path, ".html") || endsWith(path, ".htm"))
+        return ReportKind::Page;
+    return std::nullopt;
+}
+
 std::string checkReportName(const std::string& path)
 {
     if (path.empty())
         return "--report needs a file name";
-    if (!endsWith(path, ".json"))
-        return "--report " + path + ": the report is written as JSON: give it a .json name";
+    if (!reportKindOf(path))
+        return "--report " + path +
+               ": the report is written as JSON (give it a .json name) or as a page (give it an .html name)";
     return {};
 }
 

@@ -3,11 +3,18 @@
 // report and a failed write leaves any earlier report as it was.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace quorvel::render {
 
-// Empty when the name is one the report can be written under (.json); else a usage error.
+// What the report's name asks for: the figures as JSON, or the page.
+enum class ReportKind { Json, Page };
+
+// The kind a name ends in (.json; .html or .htm), in any letter case; nothing for others.
+std::optional<ReportKind> reportKindOf(const std::string& path);
+
+// Empty when the name is one the report can be written under; else a usage error.
 std::string checkReportName(const std::string& path);
 
 // False with error (naming the file and the system's reason) when it cannot be written.

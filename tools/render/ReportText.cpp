@@ -1,5 +1,7 @@
 #include "tools/render/ReportText.hpp"
 
+#include "tools/render/FigureText.hpp"
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -7,20 +9,6 @@
 namespace quorvel::render {
 
 namespace {
-
-// "-1.00", "+769.54" (a float file may hold far more than full scale), "-inf" for silence.
-std::string decibels(const double db)
-{
-    if (std::isinf(db))
-        return db < 0.0 ? "-inf" : "+inf";
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.2f", db);
-    const std::string shown = text;
-    // Rounded to nothing, a peak is at full scale: neither "-0.00" nor "+0.00".
-    if (shown == "-0.00" || shown == "0.00")
-        return "0.00";
-    return db > 0.0 ? "+" + shown : shown;
-}
 
 std::string samples(const uint64_t count)
 {
@@ -43,51 +31,30 @@ bool isDry(const FileOutcome& outcome)
     return outcome.report.frames > 0 && outcome.report.outputIsDry;
 }
 
-// A loudness figure to a tenth, as loudness meters show it: "-14.6", "-inf" for silence.
-std::string tenths(const double value)
-{
-    if (std::isinf(value))
-        return value < 0.0 ? "-inf" : "+inf";
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.1f", value);
-    return std::string(text) == "-0.0" ? "0.0" : text;
-}
-
 // "-14.6 -> -19.8 LUFS (-5.2 LU)"; no change is given where either side is silent.
 std::string loudnessChange(const RenderReport& report)
 {
     const double before = report.inputLoudness.integratedLufs;
     const double after = report.outputLoudness.integratedLufs;
-    std::string text = tenths(before) + " -> " + tenths(after) + " LUFS";
+    std::string text = tenthsText(before) + " -> " + tenthsText(after) + " LUFS";
     if (std::isfinite(before) && std::isfinite(after))
-    {
-        const std::string change = tenths(after - before);
-        text += " (" + (change[0] == '-' || change == "0.0" ? change : "+" + change) + " LU)";
-    }
+        text += " (" + changeText(after - before) + " LU)";
     return text;
 }
 
 std::string rangeChange(const RenderReport& report)
 {
-    return tenths(report.inputLoudness.rangeLu) + " -> " + tenths(report.outputLoudness.rangeLu) + " LU";
+    return tenthsText(report.inputLoudness.rangeLu) + " -> " + tenthsText(report.outputLoudness.rangeLu) + " LU";
 }
 
 std::string truePeakChange(const RenderReport& report)
 {
-    return tenths(report.inputLoudness.truePeakDbtp) + " -> " + tenths(report.outputLoudness.truePeakDbtp) + " dBTP";
-}
-
-// "12 %": the share of the render's time a control was working, to a whole percent.
-std::string percent(const uint64_t workingFrames, const uint64_t frames)
-{
-    char text[16];
-    std::snprintf(text, sizeof(text), "%.0f %%", 100.0 * workingShare(workingFrames, frames));
-    return text;
+    return tenthsText(report.inputLoudness.truePeakDbtp) + " -> " + tenthsText(report.outputLoudness.truePeakDbtp) + " dBTP";
 }
 
 std::string limitText()
 {
-    return decibels(peakDb(kInputLimit)) + " dBFS";
+    return decibelsText(peakDb(kInputLimit)) + " dBFS";
 }
 
 } // namespace
@@ -97,7 +64,7 @@ std::string reportLines(const FileJob& job, const FileOutcome& outcome)
     const RenderReport& report = outcome.report;
     std::string lines = "hestran-render: " + describeRender(job, outcome) + "\n";
     char line[200];
-    std::snprintf(line, sizeof(line), "  input peak       %7s dBFS\n", decibels(peakDb(report.inputPeak)).c_str());
+    std::snprintf(line, sizeof(line), "  input peak       %7s dBFS\n", decibelsText(peakDb(report.inputPeak)).c_str());
     lines += line;
     if (report.nonFiniteSamples > 0)
         lines += "  not finite       " + samples(report.nonFiniteSamples) +
@@ -117,9 +84,9 @@ std::string reportLines(const FileJob& job, const FileOutcome& outcome)
                   "  output peak      %7s dBFS\n"
                   "  peak control     %7.2f dB reduction, working %s of the time\n"
                   "  low-end control  %7.2f dB reduction, working %s of the time\n",
-                  decibels(peakDb(report.outputPeak)).c_str(), static_cast<double>(report.peakReductionDb),
-                  percent(report.peakWorkingFrames, report.frames).c_str(),
-                  static_cast<double>(report.lowReductionDb), percent(report.lowWorkingFrames, report.frames).c_str());
+                  decibelsText(peakDb(report.outputPeak)).c_str(), static_cast<double>(report.peakReductionDb),
+                  percentText(report.peakWorkingFrames, report.frames).c_str(),
+                  static_cast<double>(report.lowReductionDb), percentText(report.lowWorkingFrames, report.frames).c_str());
     return lines + line;
 }
 
@@ -133,7 +100,7 @@ std::string batchLine(const FileJob& job, const FileOutcome& outcome)
 
     const RenderReport& report = outcome.report;
     std::string line = "hestran-render: " + describeRender(job, outcome) + ": input peak " +
-                       decibels(peakDb(report.inputPeak)) + " dBFS";
+                       decibelsText(peakDb(report.inputPeak)) + " dBFS";
     if (report.nonFiniteSamples > 0)
         line += " (" + samples(report.nonFiniteSamples) + " not finite, processed as silence)";
     if (report.overloadedSamples > 0)
@@ -145,9 +112,9 @@ std::string batchLine(const FileJob& job, const FileOutcome& outcome)
     char numbers[200];
     std::snprintf(numbers, sizeof(numbers),
                   ", output peak %s dBFS, peak control %.2f dB (%s of the time), low-end control %.2f dB (%s of the time)\n",
-                  decibels(peakDb(report.outputPeak)).c_str(), static_cast<double>(report.peakReductionDb),
-                  percent(report.peakWorkingFrames, report.frames).c_str(), static_cast<double>(report.lowReductionDb),
-                  percent(report.lowWorkingFrames, report.frames).c_str());
+                  decibelsText(peakDb(report.outputPeak)).c_str(), static_cast<double>(report.peakReductionDb),
+                  percentText(report.peakWorkingFrames, report.frames).c_str(), static_cast<double>(report.lowReductionDb),
+                  percentText(report.lowWorkingFrames, report.frames).c_str());
     return line + numbers;
 }
 

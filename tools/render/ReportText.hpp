@@ -15,6 +15,13 @@ std::string reportLines(const FileJob& job, const FileOutcome& outcome);
 // A batch's line for one file, whatever became of it, with its newline.
 std::string batchLine(const FileJob& job, const FileOutcome& outcome);
 
+// What the reports know of one file of the run.
+struct FileRecord
+{
+    FileJob job;
+    FileOutcome outcome;
+};
+
 struct BatchTally
 {
     size_t rendered = 0;

@@ -4,14 +4,13 @@
 #include "plugin/Identity.hpp"
 #include "tools/render/BatchRender.hpp"
 #include "tools/render/CommandLine.hpp"
-#include "tools/render/FiguresJson.hpp"
 #include "tools/render/Interruption.hpp"
 #include "tools/render/PresetSettings.hpp"
 #include "tools/render/ProgressBar.hpp"
 #include "tools/render/RenderFile.hpp"
-#include "tools/render/ReportFile.hpp"
 #include "tools/render/ReportText.hpp"
 #include "tools/render/RunClashes.hpp"
+#include "tools/render/RunReport.hpp"
 #include "tools/render/SettingsText.hpp"
 
 #include <chrono>
@@ -140,7 +139,8 @@ int main(const int argc, const char* const* argv)
         if (tally.rendered == 1)
             tally.audioSeconds = static_cast<double>(outcome.report.frames) / outcome.sampleRate;
         tally.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (!writeReportFile(request.reportPath, figuresJson({{job, outcome}}, tally, request.dryRun), error))
+        const RunReportRequest report{request.reportPath, describeSettings(request, presetInUse), request.dryRun};
+        if (!writeRunReport(report, {{job, outcome}}, tally, error))
             exitCode = fail(kExitFailure, error);
     }
     return exitCode;
