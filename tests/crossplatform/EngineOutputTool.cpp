@@ -8,8 +8,13 @@
 //                                                         automated (controls moved mid-file)
 //   hestran-engine-output-tool compare A B TOLERANCE      the largest difference; exit 1 when
 //                                                         it is above TOLERANCE
+//   hestran-engine-output-tool paths                      the engine paths this build holds and
+//                                                         this processor runs, one a line
+//   hestran-engine-output-tool path                       the path process() runs (the widest,
+//                                                         or the one HESTRAN_ENGINE_PATH names)
 // The input is read from a file so that both builds process the very same samples.
 #include "dsp/Engine.hpp"
+#include "dsp/EnginePath.hpp"
 #include "tests/crossplatform/RawFloats.hpp"
 #include "tools/render/DemoBeat.hpp"
 
@@ -164,13 +169,22 @@ std::vector<float> burstThenSilence()
     return samples;
 }
 
+int listPaths()
+{
+    for (const EnginePath path : kEnginePaths)
+        if (engineProcessPathAvailable(path))
+            std::printf("%s\n", engineProcessPathName(path));
+    return 0;
+}
+
 int usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s beat|burst FILE\n"
                  "       %s process default|full|automated IN OUT\n"
-                 "       %s compare A B TOLERANCE\n",
-                 program, program, program);
+                 "       %s compare A B TOLERANCE\n"
+                 "       %s paths|path\n",
+                 program, program, program, program);
     return 2;
 }
 
@@ -186,5 +200,9 @@ int main(int argc, char** argv)
         return processFile(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "compare") == 0)
         return compareFiles(argv[2], argv[3], argv[4]);
+    if (argc == 2 && std::strcmp(argv[1], "paths") == 0)
+        return listPaths();
+    if (argc == 2 && std::strcmp(argv[1], "path") == 0)
+        return std::printf("%s\n", engineProcessPathName(engineProcessPath())) > 0 ? 0 : 1;
     return usage(argv[0]);
 }
