@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace quorvel::test {
@@ -81,7 +82,7 @@ TEST(EnginePath, ForcingAPathRunsItOrTheBaseline)
         EXPECT_EQ(engineProcessPath(), expectedPath(path)) << engineProcessPathName(path);
     }
     if (!(kBuildHasAvx2 && processorRunsAvx2()))
-        GTEST_SKIP() << "this processor has no AVX2: only the baseline was run";
+        GTEST_SKIP() << "this build or processor has no AVX2: only the baseline was run";
 }
 
 // At load the dispatcher takes the path HESTRAN_ENGINE_PATH names (the baseline when it is
@@ -107,6 +108,13 @@ TEST(EnginePath, EveryPathGivesTheBaselinesBytes)
         float gain;
         size_t block;
     };
+    std::vector<EnginePath> others;
+    for (const EnginePath path : kEnginePaths)
+        if (path != EnginePath::baseline && engineProcessPathAvailable(path))
+            others.push_back(path);
+    if (others.empty())
+        GTEST_SKIP() << "this build or processor has no path but the baseline";
+
     EngineParams full;
     full.improve = full.low = full.punch = full.clean = full.definition = full.character = 100.0f;
     const Case cases[] = {{EngineParams{}, 1.0f, 512}, {full, 3.98f, 512}, {full, 3.98f, 37}, {full, 3.98f, 1}};
@@ -119,10 +127,8 @@ TEST(EnginePath, EveryPathGivesTheBaselinesBytes)
             const ForcedPath forced(EnginePath::baseline);
             baselineOut = run(baselineState, input, c.block);
         }
-        for (const EnginePath path : kEnginePaths)
+        for (const EnginePath path : others)
         {
-            if (!engineProcessPathAvailable(path) || path == EnginePath::baseline)
-                continue;
             const ForcedPath forced(path);
             ASSERT_EQ(engineProcessPath(), path);
             EngineState state = preparedEngine(c.params);
