@@ -96,9 +96,9 @@ struct Chain
     bool fast;
     EnginePath path;
 };
-const Chain kReference{reference::referenceProcess, false, EnginePath::baseline};
-const Chain kBaseline{process, true, EnginePath::baseline};
-const Chain kAvx2{process, true, EnginePath::avx2};
+const Chain kReference{reference::referenceProcess, false, EnginePath::kBaseline};
+const Chain kBaseline{process, true, EnginePath::kBaseline};
+const Chain kAvx2{process, true, EnginePath::kAvx2};
 
 void runCase(benchmark::State& state, const std::string& name, const Chain& chain, const EngineParams& params,
              const Planar& input, uint32_t block, size_t restart)
@@ -185,7 +185,7 @@ void printRatios()
                         baseline / avx2);
         std::printf("\n");
     }
-    if (!engineProcessPathAvailable(EnginePath::avx2))
+    if (!engineProcessPathAvailable(EnginePath::kAvx2))
         std::printf("  (no AVX2 on this processor: its rows ran the baseline and are left out)\n");
     const double silence = rateOf("Silence/512/Baseline"), musicRate = rateOf("Music/512/Baseline");
     if (silence > 0.0 && musicRate > 0.0)

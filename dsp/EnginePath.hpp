@@ -11,11 +11,11 @@ namespace quorvel {
 
 enum class EnginePath : uint8_t
 {
-    baseline,
-    avx2,
+    kBaseline,
+    kAvx2,
 };
 
-constexpr EnginePath kEnginePaths[] = {EnginePath::baseline, EnginePath::avx2};
+constexpr EnginePath kEnginePaths[] = {EnginePath::kBaseline, EnginePath::kAvx2};
 
 // "baseline" or "avx2", as HESTRAN_ENGINE_PATH spells them.
 const char* engineProcessPathName(EnginePath path) noexcept;

@@ -39,11 +39,11 @@ struct PathEntry
 
 // Widest last; indexed by EnginePath.
 constexpr PathEntry kPathTable[] = {
-    {EnginePath::baseline, "baseline", baseline::process},
+    {EnginePath::kBaseline, "baseline", baseline::process},
 #ifdef QUORVEL_AVX2_PATH
-    {EnginePath::avx2, "avx2", avx2::process},
+    {EnginePath::kAvx2, "avx2", avx2::process},
 #else
-    {EnginePath::avx2, "avx2", nullptr},
+    {EnginePath::kAvx2, "avx2", nullptr},
 #endif
 };
 static_assert(sizeof kPathTable / sizeof kPathTable[0] == sizeof kEnginePaths / sizeof kEnginePaths[0],
@@ -60,12 +60,12 @@ bool available(const EnginePath path) noexcept
     const PathEntry& entry = entryOf(path);
     if (entry.path != path || entry.run == nullptr)
         return false;
-    return path == EnginePath::baseline || (path == EnginePath::avx2 && processorRunsAvx2());
+    return path == EnginePath::kBaseline || (path == EnginePath::kAvx2 && processorRunsAvx2());
 }
 
 EnginePath widestAvailable() noexcept
 {
-    EnginePath widest = EnginePath::baseline;
+    EnginePath widest = EnginePath::kBaseline;
     for (const PathEntry& entry : kPathTable)
         if (available(entry.path))
             widest = entry.path;
@@ -80,7 +80,7 @@ EnginePath pathAtLoad() noexcept
     if (named != nullptr)
         for (const PathEntry& entry : kPathTable)
             if (std::strcmp(named, entry.name) == 0)
-                return available(entry.path) ? entry.path : EnginePath::baseline;
+                return available(entry.path) ? entry.path : EnginePath::kBaseline;
     return widestAvailable();
 }
 
@@ -116,12 +116,12 @@ EnginePath engineProcessPath() noexcept
     for (const PathEntry& entry : kPathTable)
         if (entry.run == running)
             return entry.path;
-    return EnginePath::baseline;
+    return EnginePath::kBaseline;
 }
 
 EnginePath forceEngineProcessPath(const EnginePath path) noexcept
 {
-    const EnginePath used = available(path) ? path : EnginePath::baseline;
+    const EnginePath used = available(path) ? path : EnginePath::kBaseline;
     chosenProcess.store(entryOf(used).run, std::memory_order_relaxed);
     return engineProcessPath();
 }

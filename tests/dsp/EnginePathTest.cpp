@@ -26,9 +26,9 @@ constexpr bool kBuildHasAvx2 = false;
 // processor, not from the dispatcher's own answers.
 EnginePath expectedPath(const EnginePath path)
 {
-    if (path == EnginePath::avx2 && kBuildHasAvx2 && processorRunsAvx2())
-        return EnginePath::avx2;
-    return EnginePath::baseline;
+    if (path == EnginePath::kAvx2 && kBuildHasAvx2 && processorRunsAvx2())
+        return EnginePath::kAvx2;
+    return EnginePath::kBaseline;
 }
 
 // Forces a path for one test and puts back the one in use before it.
@@ -90,7 +90,7 @@ TEST(EnginePath, ForcingAPathRunsItOrTheBaseline)
 // per path with the variable set, so the whole suite runs on each.
 TEST(EnginePath, TheLoadChoiceFollowsTheEnvironment)
 {
-    EnginePath expected = expectedPath(EnginePath::avx2);
+    EnginePath expected = expectedPath(EnginePath::kAvx2);
     if (const char* named = std::getenv("HESTRAN_ENGINE_PATH"))
         for (const EnginePath path : kEnginePaths)
             if (std::strcmp(named, engineProcessPathName(path)) == 0)
@@ -110,7 +110,7 @@ TEST(EnginePath, EveryPathGivesTheBaselinesBytes)
     };
     std::vector<EnginePath> others;
     for (const EnginePath path : kEnginePaths)
-        if (path != EnginePath::baseline && engineProcessPathAvailable(path))
+        if (path != EnginePath::kBaseline && engineProcessPathAvailable(path))
             others.push_back(path);
     if (others.empty())
         GTEST_SKIP() << "this build or processor has no path but the baseline";
@@ -124,7 +124,7 @@ TEST(EnginePath, EveryPathGivesTheBaselinesBytes)
         EngineState baselineState = preparedEngine(c.params);
         StereoBuffer baselineOut(0);
         {
-            const ForcedPath forced(EnginePath::baseline);
+            const ForcedPath forced(EnginePath::kBaseline);
             baselineOut = run(baselineState, input, c.block);
         }
         for (const EnginePath path : others)
