@@ -1,7 +1,7 @@
 // The engine's speed on one core: frames per second and the real-time factor at 48 kHz for
-// one stereo instance, the fast engine and the reference chain it must equal
-// (tests/dsp/reference) in the same run, in blocks of 512 and of 32 frames; the ratios of
-// the two are printed at the end.
+// one stereo instance, the fast engine on each of its paths (the baseline, and AVX2 where the
+// processor has it) and the reference chain it must equal (tests/dsp/reference) in the same
+// run, in blocks of 512 and of 32 frames; the ratios are printed at the end.
 //
 //   Music      the demo beat at the default settings
 //   Worst      every amount and improve at 100, the beat 12 dB hotter so the peak control
@@ -9,6 +9,7 @@
 //   Silence    digital silence long after a loud burst, when every decaying state would sit
 //              in the subnormal range without the engine's flush
 #include "dsp/Engine.hpp"
+#include "dsp/EnginePath.hpp"
 #include "tests/dsp/reference/ReferenceProcess.hpp"
 #include "tools/render/DemoBeat.hpp"
 
@@ -87,9 +88,25 @@ std::map<std::string, double>& ratesByName()
     return rates;
 }
 
-void runCase(benchmark::State& state, const std::string& name, ProcessFunction run, const EngineParams& params,
+// The reference chain, or the fast engine on the path named; a path the processor lacks runs
+// the baseline, and its rate is left out of the ratios.
+struct Chain
+{
+    ProcessFunction run;
+    bool fast;
+    EnginePath path;
+};
+const Chain kReference{reference::referenceProcess, false, EnginePath::kBaseline};
+const Chain kBaseline{process, true, EnginePath::kBaseline};
+const Chain kAvx2{process, true, EnginePath::kAvx2};
+
+void runCase(benchmark::State& state, const std::string& name, const Chain& chain, const EngineParams& params,
              const Planar& input, uint32_t block, size_t restart)
 {
+    // The path is forced here, outside the timed loop: process() itself only calls through
+    // the dispatcher's pointer, as in the plug-in.
+    const bool pathRuns = !chain.fast || forceEngineProcessPath(chain.path) == chain.path;
+    const ProcessFunction run = chain.run;
     EngineState engine;
     engine.target = params;
     prepare(engine, kRate);
@@ -118,21 +135,25 @@ void runCase(benchmark::State& state, const std::string& name, ProcessFunction r
     const double frames = static_cast<double>(state.iterations()) * block;
     state.SetItemsProcessed(static_cast<int64_t>(frames));
     state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
-    if (seconds > 0.0)
+    if (seconds > 0.0 && pathRuns)
         ratesByName()[name] = frames / seconds;
 }
 
-#define HESTRAN_ENGINE_CASE(Case, params, input, restart, block)                                             \
-    void BM_##Case##_##block##_Fast(benchmark::State& state)                                                 \
-    {                                                                                                        \
-        runCase(state, #Case "/" #block "/Fast", process, params, input, block, restart);                    \
-    }                                                                                                        \
-    void BM_##Case##_##block##_Reference(benchmark::State& state)                                            \
-    {                                                                                                        \
-        runCase(state, #Case "/" #block "/Reference", reference::referenceProcess, params, input, block,     \
-                restart);                                                                                    \
-    }                                                                                                        \
-    BENCHMARK(BM_##Case##_##block##_Fast)->MinTime(1.0);                                                     \
+#define HESTRAN_ENGINE_CASE(Case, params, input, restart, block)                                  \
+    void BM_##Case##_##block##_Baseline(benchmark::State& state)                                  \
+    {                                                                                             \
+        runCase(state, #Case "/" #block "/Baseline", kBaseline, params, input, block, restart);   \
+    }                                                                                             \
+    void BM_##Case##_##block##_Avx2(benchmark::State& state)                                      \
+    {                                                                                             \
+        runCase(state, #Case "/" #block "/Avx2", kAvx2, params, input, block, restart);           \
+    }                                                                                             \
+    void BM_##Case##_##block##_Reference(benchmark::State& state)                                 \
+    {                                                                                             \
+        runCase(state, #Case "/" #block "/Reference", kReference, params, input, block, restart); \
+    }                                                                                             \
+    BENCHMARK(BM_##Case##_##block##_Baseline)->MinTime(1.0);                                      \
+    BENCHMARK(BM_##Case##_##block##_Avx2)->MinTime(1.0);                                          \
     BENCHMARK(BM_##Case##_##block##_Reference)->MinTime(1.0)
 
 HESTRAN_ENGINE_CASE(Music, EngineParams{}, music(), 0, 512);
@@ -144,23 +165,31 @@ HESTRAN_ENGINE_CASE(Silence, fullTreatment(), burstThenSilence(), kSilenceStart,
 
 void printRatios()
 {
-    std::printf("\nfast engine against the reference chain (frames per second, same run):\n");
+    const auto rateOf = [](const std::string& name) {
+        const auto found = ratesByName().find(name);
+        return found == ratesByName().end() ? 0.0 : found->second;
+    };
+    std::printf("\nfast engine against the reference chain, and AVX2 against the baseline (frames per second, "
+                "same run):\n");
     for (const auto& [name, rate] : ratesByName())
     {
         const std::string::size_type slash = name.rfind('/');
-        if (name.compare(slash + 1, std::string::npos, "Fast") != 0)
+        if (name.compare(slash + 1, std::string::npos, "Reference") != 0)
             continue;
         const std::string base = name.substr(0, slash);
-        const auto reference = ratesByName().find(base + "/Reference");
-        if (reference == ratesByName().end())
-            continue;
-        std::printf("  %-14s %6.1fx real time against %6.1fx: ratio %.2f\n", base.c_str(), rate / kRate,
-                    reference->second / kRate, rate / reference->second);
+        const double baseline = rateOf(base + "/Baseline"), avx2 = rateOf(base + "/Avx2");
+        std::printf("  %-14s reference %6.1fx real time; baseline %6.1fx: ratio %.2f", base.c_str(), rate / kRate,
+                    baseline / kRate, baseline / rate);
+        if (avx2 > 0.0)
+            std::printf("; avx2 %6.1fx: ratio %.2f, %.3f of the baseline's time", avx2 / kRate, avx2 / rate,
+                        baseline / avx2);
+        std::printf("\n");
     }
-    const auto silence = ratesByName().find("Silence/512/Fast");
-    const auto musicFast = ratesByName().find("Music/512/Fast");
-    if (silence != ratesByName().end() && musicFast != ratesByName().end())
-        std::printf("  silence after the burst against music, fast engine: %.2f\n", silence->second / musicFast->second);
+    if (!engineProcessPathAvailable(EnginePath::kAvx2))
+        std::printf("  (no AVX2 on this processor: its rows ran the baseline and are left out)\n");
+    const double silence = rateOf("Silence/512/Baseline"), musicRate = rateOf("Music/512/Baseline");
+    if (silence > 0.0 && musicRate > 0.0)
+        std::printf("  silence after the burst against music, baseline: %.2f\n", silence / musicRate);
 }
 
 } // namespace

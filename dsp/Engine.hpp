@@ -16,7 +16,8 @@ void designBandFilters(EngineState& state) noexcept;
 
 // Runs the chain over one block. Inputs and outputs may alias. channels is 1 or 2; with 1
 // the single input feeds both internal lanes and only outputs[0] is written. Raises the
-// four meters to the block maxima without clearing them first.
+// four meters to the block maxima without clearing them first. One indirect call to the copy
+// of the chain chosen at load (dsp/EnginePath.hpp); every copy gives the same bytes.
 void process(EngineState& state, const float* const* inputs, float* const* outputs,
              uint32_t frames, uint32_t channels) noexcept;
 

@@ -23,6 +23,8 @@ if(NOT convert OR NOT compare)
 endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/linux" "${WORK}/other")
+# The x86-64 renderer on its baseline engine path, the reference of every comparison.
+set(ENV{HESTRAN_ENGINE_PATH} baseline)
 
 # Reports whether two renders of a case are the same. A FLAC file is compared by its
 # samples: libFLAC picks its predictors with the processor's own vector code, so the same

@@ -2,14 +2,21 @@
 // signal. Files hold interleaved stereo 32-bit floats in the machine's (little-endian) order.
 //
 //   hestran-engine-output-tool beat FILE                  the demo beat, 48 kHz
-//   hestran-engine-output-tool process SETTINGS IN OUT    IN through the engine at 48 kHz in
-//                                                         blocks of 512; SETTINGS is default,
-//                                                         full (every amount at 100, hot) or
-//                                                         automated (controls moved mid-file)
+//   hestran-engine-output-tool process SETTINGS IN OUT [BLOCK]
+//                                                         IN through the engine at 48 kHz in
+//                                                         blocks of BLOCK (512); SETTINGS is
+//                                                         default, full (every amount at 100,
+//                                                         hot) or automated (controls moved
+//                                                         mid-file)
 //   hestran-engine-output-tool compare A B TOLERANCE      the largest difference; exit 1 when
 //                                                         it is above TOLERANCE
+//   hestran-engine-output-tool paths                      the engine paths this build holds and
+//                                                         this processor runs, one a line
+//   hestran-engine-output-tool path                       the path process() runs (the widest,
+//                                                         or the one HESTRAN_ENGINE_PATH names)
 // The input is read from a file so that both builds process the very same samples.
 #include "dsp/Engine.hpp"
+#include "dsp/EnginePath.hpp"
 #include "tests/crossplatform/RawFloats.hpp"
 #include "tools/render/DemoBeat.hpp"
 
@@ -29,7 +36,8 @@ using namespace quorvel;
 using crossplatform::readFloats;
 using crossplatform::writeFloats;
 
-constexpr uint32_t kBlock = 512;
+constexpr uint32_t kDefaultBlock = 512;
+constexpr uint32_t kLargestBlock = 8192;
 constexpr double kRate = 48000.0;
 
 // A target that automation sets at the first block starting at or after frame.
@@ -67,7 +75,7 @@ bool settingsNamed(const char* name, EngineParams& params, float& inputGain, std
     return false;
 }
 
-int processFile(const char* settings, const char* inPath, const char* outPath)
+int processFile(const char* settings, const char* inPath, const char* outPath, const uint32_t block)
 {
     EngineParams params;
     float gain = 1.0f;
@@ -88,11 +96,11 @@ int processFile(const char* settings, const char* inPath, const char* outPath)
     prepare(engine, kRate);
     std::vector<float> outLeft(frames), outRight(frames);
     size_t nextChange = 0;
-    for (size_t start = 0; start < frames; start += kBlock)
+    for (size_t start = 0; start < frames; start += block)
     {
         for (; nextChange < changes.size() && changes[nextChange].frame <= start; ++nextChange)
             engine.target.*changes[nextChange].field = changes[nextChange].value;
-        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(kBlock, frames - start));
+        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(block, frames - start));
         const float* ins[2] = {left.data() + start, right.data() + start};
         float* outs[2] = {outLeft.data() + start, outRight.data() + start};
         process(engine, ins, outs, count, 2);
@@ -164,13 +172,22 @@ std::vector<float> burstThenSilence()
     return samples;
 }
 
+int listPaths()
+{
+    for (const EnginePath path : kEnginePaths)
+        if (engineProcessPathAvailable(path))
+            std::printf("%s\n", engineProcessPathName(path));
+    return 0;
+}
+
 int usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s beat|burst FILE\n"
-                 "       %s process default|full|automated IN OUT\n"
-                 "       %s compare A B TOLERANCE\n",
-                 program, program, program);
+                 "       %s process default|full|automated IN OUT [BLOCK]\n"
+                 "       %s compare A B TOLERANCE\n"
+                 "       %s paths|path\n",
+                 program, program, program, program);
     return 2;
 }
 
@@ -182,9 +199,27 @@ int main(int argc, char** argv)
         return writeFloats(argv[2], render::makeDemoBeat()) ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "burst") == 0)
         return writeFloats(argv[2], burstThenSilence()) ? 0 : 1;
-    if (argc == 5 && std::strcmp(argv[1], "process") == 0)
-        return processFile(argv[2], argv[3], argv[4]);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "process") == 0)
+    {
+        uint32_t block = kDefaultBlock;
+        if (argc == 6)
+        {
+            char* end = nullptr;
+            const unsigned long asked = std::strtoul(argv[5], &end, 10);
+            if (end == argv[5] || *end != '\0' || asked < 1 || asked > kLargestBlock)
+            {
+                std::fprintf(stderr, "not a block size from 1 to %u: %s\n", kLargestBlock, argv[5]);
+                return 2;
+            }
+            block = static_cast<uint32_t>(asked);
+        }
+        return processFile(argv[2], argv[3], argv[4], block);
+    }
     if (argc == 5 && std::strcmp(argv[1], "compare") == 0)
         return compareFiles(argv[2], argv[3], argv[4]);
+    if (argc == 2 && std::strcmp(argv[1], "paths") == 0)
+        return listPaths();
+    if (argc == 2 && std::strcmp(argv[1], "path") == 0)
+        return std::printf("%s\n", engineProcessPathName(engineProcessPath())) > 0 ? 0 : 1;
     return usage(argv[0]);
 }

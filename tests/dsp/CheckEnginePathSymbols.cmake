@@ -1,0 +1,41 @@
+# Fails when an object of a copy of the chain (ProcessBaseline, ProcessAvx2) defines a global
+# or weak symbol outside its own namespace (quorvel::baseline, quorvel::avx2), apart from
+# the compiler's reference to the exception personality.
+#   cmake -DNM=... -DOBJECTS="a.o|b.o|..." -P CheckEnginePathSymbols.cmake
+cmake_minimum_required(VERSION 3.22)
+
+string(REPLACE "|" ";" objects "${OBJECTS}")
+set(checked 0)
+foreach(object IN LISTS objects)
+  if(NOT object MATCHES "Process(Baseline|Avx2)\\.cpp\\.o(bj)?$")
+    continue()
+  endif()
+  string(TOLOWER "${CMAKE_MATCH_1}" path)
+  execute_process(COMMAND "${NM}" --defined-only -C "${object}"
+    RESULT_VARIABLE code OUTPUT_VARIABLE listing ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${NM} could not read ${object}: ${err}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(foreign "")
+  foreach(line IN LISTS lines)
+    # "ADDRESS TYPE NAME": upper-case types (and u, GNU unique) are visible to the linker.
+    if(NOT line MATCHES "^[0-9a-fA-F]* ([A-Zu]) (.*)$")
+      continue()
+    endif()
+    set(name "${CMAKE_MATCH_2}")
+    if(name MATCHES "^quorvel::${path}::" OR name MATCHES "^(DW\\.ref\\.)?__gxx_personality")
+      continue()
+    endif()
+    list(APPEND foreign "${name}")
+  endforeach()
+  if(foreign)
+    list(JOIN foreign "\n  " shown)
+    message(FATAL_ERROR "${object} defines names outside quorvel::${path}:\n  ${shown}")
+  endif()
+  message("${object}: every name it defines is in quorvel::${path}")
+  math(EXPR checked "${checked} + 1")
+endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no object of a copy of the chain among: ${OBJECTS}")
+endif()
