@@ -56,7 +56,7 @@ float tanhInLane(const float x, const int lane)
     float in[4] = {0.3f, -0.7f, 1.5f, -9.0f};
     in[lane] = x;
     float out[4];
-    fastmath::hyperbolicTangentLanes(in, out, 4);
+    fastmath::hyperbolicTangentLanes(in, out);
     return out[lane];
 }
 
