@@ -144,8 +144,9 @@ struct RunValues
 {
     uint32_t length = 0;
     bool anyCharacter = false;
-    // from the detectors (steps 2 to 11)
-    float dry[kRunFrames][2];
+    // the sanitised inputs (step 2), left then right
+    float dry[2][kRunFrames];
+    // from the detectors (steps 5 to 11)
     float conditioned[kRunFrames][2];
     float lowBand[kRunFrames][2];
     float highBand[kRunFrames][2];
@@ -157,8 +158,8 @@ struct RunValues
     // from the gains (step 11) and the saturator (step 12)
     float gainLow[kRunFrames], gainHigh[kRunFrames], gainPunch[kRunFrames], gainPost[kRunFrames];
     float saturated[kRunFrames][2];
-    // from the filters and the peak control (steps 13 to 16)
-    float wet[kRunFrames][2];
+    // from the filters and the peak control (steps 13 to 16), left then right
+    float wet[2][kRunFrames];
     float peakExponent[kRunFrames], gainPeak[kRunFrames];
 };
 
@@ -219,11 +220,41 @@ float sanitise(const float sample) noexcept
     return std::max(-16.0f, std::min(sample, 16.0f));
 }
 
-// Steps 1 to 11 of every frame of the run but the powers of ten that no later step of the
+Float4 sanitise(const Float4 samples) noexcept
+{
+    return lanes::maxOf(lanes::splat(-16.0f), lanes::minOf(lanes::finiteOrZero(samples), lanes::splat(16.0f)));
+}
+
+// 2. read and sanitise both inputs of every frame of the run, four frames at a time; no
+// output of the run is written before the last pass. 4. the input meter, before the input
+// gain.
+inline void readInputs(EngineState& s, const float* const in0, const float* const in1, const uint32_t runStart,
+                       RunValues& run) noexcept
+{
+    Float4 peak = lanes::splat(0.0f);
+    uint32_t j = 0;
+    for (; j + 4 <= run.length; j += 4)
+    {
+        const Float4 left = sanitise(lanes::load(in0 + runStart + j));
+        const Float4 right = sanitise(lanes::load(in1 + runStart + j));
+        lanes::store(run.dry[0] + j, left);
+        lanes::store(run.dry[1] + j, right);
+        peak = lanes::maxOf(lanes::maxOf(peak, lanes::absOf(left)), lanes::absOf(right));
+    }
+    float largest = lanes::largest(peak);
+    for (; j < run.length; ++j)
+    {
+        run.dry[0][j] = sanitise(in0[runStart + j]);
+        run.dry[1][j] = sanitise(in1[runStart + j]);
+        largest = std::max(largest, std::max(std::fabs(run.dry[0][j]), std::fabs(run.dry[1][j])));
+    }
+    s.meterInPeak = std::max(s.meterInPeak, largest);
+}
+
+// Steps 1, 3 and 5 to 11 of every frame of the run but the powers of ten that no later step of the
 // same pass needs, which step 11 computes for the whole run afterwards. The re-design
 // (step 9) can only fall on the run's first frame.
-inline void detectRun(EngineState& s, ChainLanes& c, const float* const in0, const float* const in1,
-                      const uint32_t runStart, RunValues& run) noexcept
+inline void detectRun(EngineState& s, ChainLanes& c, RunValues& run) noexcept
 {
     const Float4 half = lanes::splat(0.5f);
     const Float4 shareStart = lanes::make(0.0f, 0.38f, 0.18f, 0.1f);
@@ -237,24 +268,15 @@ inline void detectRun(EngineState& s, ChainLanes& c, const float* const in0, con
     bool anyCharacter = false;
     for (uint32_t j = 0; j < run.length; ++j)
     {
-        const uint32_t i = runStart + j;
         // 1. parameter smoothing; the targets hold still within a block, so once a step
         // moves nothing the rest of the block needs none
         if (!c.settled)
             c.settled = !smoothParams(sm, s.target, s.kSmooth);
 
-        // 2. read both inputs; no output of the run is written before the last pass
-        const float dry0 = sanitise(in0[i]);
-        const float dry1 = sanitise(in1[i]);
-        const Float4 dry = lanes::make(dry0, dry1, 0.0f, 0.0f);
-        lanes::storeFirstTwo(run.dry[j], dry);
-
-        // 3. input gain
+        // 3. input gain (2 and 4 came before, in readInputs)
         const float gainIn = c.inputGain(0.05f * sm.input);
         const float improve01 = sm.improve * 0.01f;
-
-        // 4. input meter, before the input gain
-        s.meterInPeak = std::max(s.meterInPeak, std::max(std::fabs(dry0), std::fabs(dry1)));
+        const Float4 dry = lanes::make(run.dry[0][j], run.dry[1][j], 0.0f, 0.0f);
 
         // 5. 18 Hz high-pass, blended in by improve; 6. band split
         const Float4 gained = lanes::splat(gainIn) * dry;
@@ -374,20 +396,16 @@ inline void shapeRun(EngineState& s, ChainLanes& c, RunValues& run) noexcept
         // 12. low sum: low-end reduction plus the saturated-lows colour. With no character
         // the term is exactly 0 and the saturator need not run.
         const float charAmount = run.charAmount[j];
-        float characterTerm[2] = {0.0f, 0.0f};
+        const Float4 low = lanes::loadFirstTwo(run.lowBand[j]);
+        Float4 characterTerm = lanes::splat(0.0f);
         if (charAmount != 0.0f)
         {
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float low = run.lowBand[j][ch];
-                const float sat = 0.5f * run.saturated[j][ch];
-                const float lowSat = charAmount * (sat - low) + low;
-                characterTerm[ch] = (0.7f * charAmount) * (lowSat - low);
-            }
+            const Float4 sat = lanes::splat(0.5f) * lanes::loadFirstTwo(run.saturated[j]);
+            const Float4 lowSat = lanes::splat(charAmount) * (sat - low) + low;
+            characterTerm = lanes::splat(0.7f * charAmount) * (lowSat - low);
         }
-        const Float4 lowShaped = (lanes::make(characterTerm[0], characterTerm[1], 0.0f, 0.0f) +
-                                  lanes::splat(run.gainLow[j] - 1.0f) * lanes::loadFirstTwo(run.lowBand[j])) +
-                                 lanes::loadFirstTwo(run.conditioned[j]);
+        const Float4 lowShaped =
+            (characterTerm + lanes::splat(run.gainLow[j] - 1.0f) * low) + lanes::loadFirstTwo(run.conditioned[j]);
 
         // 13. mud band, then presence band
         const Double2 mudShaped = c.mudBand.step(lanes::widen(lowShaped));
@@ -398,11 +416,14 @@ inline void shapeRun(EngineState& s, ChainLanes& c, RunValues& run) noexcept
         const Float4 highShaped =
             lanes::splat(run.gainHigh[j] - 1.0f) * lanes::loadFirstTwo(run.highBand[j]) + presenceShaped;
         const Float4 wet = lanes::splat(run.gainPost[j]) * highShaped;
-        lanes::storeFirstTwo(run.wet[j], wet);
+        float w[4];
+        lanes::store(w, wet);
+        run.wet[0][j] = w[0];
+        run.wet[1][j] = w[1];
 
         // 16. linked sample-peak control at -6 dBFS: instant attack, 150 ms release. Below
         // the level where the excess starts it is exactly 0 and needs no logarithm.
-        const float wetPeak = std::max(std::fabs(run.wet[j][0]), std::fabs(run.wet[j][1]));
+        const float wetPeak = std::max(std::fabs(w[0]), std::fabs(w[1]));
         float overDb = 0.0f;
         if (!(wetPeak < fastmath::kPeakExcessStarts))
             overDb = std::max(20.0f * fastmath::logarithmTen(std::max(wetPeak, 3.16228e-5f)) + 6.0f, 0.0f);
@@ -425,26 +446,38 @@ inline void peakGains(ChainLanes& c, RunValues& run) noexcept
         c.peakGain.four(run.peakExponent + j, run.gainPeak + j);
 }
 
-// 17. mix with the dry input, bypass, write and output meter, for every frame of the run.
+// 17. mix with the dry input, bypass, write and output meter, for every frame of the run,
+// four frames of a channel at a time.
+inline void mixChannel(const RunValues& run, const int ch, float* const out, float& peak) noexcept
+{
+    const float* const dry = run.dry[ch];
+    const float* const wet = run.wet[ch];
+    Float4 largest = lanes::splat(0.0f);
+    uint32_t j = 0;
+    for (; j + 4 <= run.length; j += 4)
+    {
+        const Float4 d = lanes::load(dry + j);
+        const Float4 mixed = (lanes::load(wet + j) * lanes::load(run.gainPeak + j) - d) * lanes::load(run.wetShare + j) + d;
+        lanes::store(out + j, mixed);
+        largest = lanes::maxOf(largest, lanes::absOf(mixed));
+    }
+    peak = std::max(peak, lanes::largest(largest));
+    for (; j < run.length; ++j)
+    {
+        const float mixed = (wet[j] * run.gainPeak[j] - dry[j]) * run.wetShare[j] + dry[j];
+        out[j] = mixed;
+        peak = std::max(peak, std::fabs(mixed));
+    }
+}
+
 inline void mixRun(EngineState& s, const RunValues& run, float* const out0, float* const out1,
                    const uint32_t runStart) noexcept
 {
-    for (uint32_t j = 0; j < run.length; ++j)
-    {
-        const uint32_t i = runStart + j;
-        const Float4 dry = lanes::loadFirstTwo(run.dry[j]);
-        const Float4 wet = lanes::loadFirstTwo(run.wet[j]);
-        const Float4 out = (wet * lanes::splat(run.gainPeak[j]) - dry) * lanes::splat(run.wetShare[j]) + dry;
-        float o[4];
-        lanes::store(o, out);
-        out0[i] = o[0];
-        s.meterOutPeak = std::max(s.meterOutPeak, std::fabs(o[0]));
-        if (out1 != nullptr)
-        {
-            out1[i] = o[1];
-            s.meterOutPeak = std::max(s.meterOutPeak, std::fabs(o[1]));
-        }
-    }
+    float peak = s.meterOutPeak;
+    mixChannel(run, 0, out0 + runStart, peak);
+    if (out1 != nullptr)
+        mixChannel(run, 1, out1 + runStart, peak);
+    s.meterOutPeak = peak;
 }
 
 } // namespace
@@ -466,7 +499,7 @@ void process(EngineState& s, const float* const* const inputs, float* const* con
     ChainLanes chain(s);
 
     // The frames go in runs that end before the next re-design frame, each in passes: the
-    // detectors of every frame (steps 1 to 11), the gains (step 11's powers of ten) and the
+    // inputs and their meter (steps 2 and 4), the detectors of every frame (steps 1 to 11), the gains (step 11's powers of ten) and the
     // saturator (step 12's tanh), in which frames are independent and go four lanes at a time,
     // the filters and the peak control (steps 12 to 16), the peak gains (step 16's power of
     // ten), then the mix (step 17). Each frame still gets exactly its own values, and every
@@ -476,7 +509,8 @@ void process(EngineState& s, const float* const* const inputs, float* const* con
     for (uint32_t runStart = 0; runStart < frames; runStart += run.length)
     {
         run.length = std::min(frames - runStart, kRunFrames - (s.sampleCounter & (kRunFrames - 1)));
-        detectRun(s, chain, in0, in1, runStart, run);
+        readInputs(s, in0, in1, runStart, run);
+        detectRun(s, chain, run);
         deriveGains(chain, run);
         saturateLows(run);
         shapeRun(s, chain, run);
