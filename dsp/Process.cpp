@@ -163,6 +163,15 @@ struct RunValues
     float peakExponent[kRunFrames], gainPeak[kRunFrames];
 };
 
+// What the chain takes from the smoothed values alone (steps 3, 8, 11 and 17). They move
+// only while the values glide, so once the smoothing has settled for the block they are
+// worked out no more.
+struct ParamValues
+{
+    float gainIn = 1.0f, improve01 = 0.0f, charAmount = 0.0f, gainOutput = 1.0f, wetShare = 0.0f;
+    Float4 targetScale = lanes::splat(0.0f);  // (unused, low, clean, clean)
+};
+
 // Everything the chain carries from one run to the next within a block, in lanes: loaded
 // from the record when the block starts and stored back when it ends.
 //
@@ -175,6 +184,7 @@ struct ChainLanes
     Float4 lowPasses, highCorner, bandPower, cuts;
     const Float4 kLowPasses, kHighCorner, kPower, kAttack, kRelease;
     Pow10 inputGain, outputGain, lowGain, highGain, punchGain, peakGain;
+    ParamValues params;
     bool settled = false;
 
     explicit ChainLanes(const EngineState& s) noexcept
@@ -265,17 +275,32 @@ inline void detectRun(EngineState& s, ChainLanes& c, RunValues& run) noexcept
     const Float4 two = lanes::splat(2.0f);
     EngineParams& sm = s.smoothed;
 
+    // 9. the re-design falls on frames 0, 32, 64 ... since prepare, which only the run's
+    // first frame can be
+    const bool redesignFirst = (s.sampleCounter & 31u) == 0;
+    s.sampleCounter += run.length;
+
     bool anyCharacter = false;
     for (uint32_t j = 0; j < run.length; ++j)
     {
         // 1. parameter smoothing; the targets hold still within a block, so once a step
-        // moves nothing the rest of the block needs none
+        // moves nothing the rest of the block needs none, nor the values taken from them
         if (!c.settled)
+        {
             c.settled = !smoothParams(sm, s.target, s.kSmooth);
+            ParamValues& p = c.params;
+            p.gainIn = c.inputGain(0.05f * sm.input);
+            p.improve01 = sm.improve * 0.01f;
+            p.targetScale = lanes::make(0.0f, sm.low, sm.clean, sm.clean);
+            p.charAmount = (p.improve01 * sm.character) * 0.01f;
+            p.gainOutput = c.outputGain(0.05f * sm.output);
+            p.wetShare = (sm.mix * 0.01f) * (1.0f - sm.bypass);
+        }
+        const ParamValues& p = c.params;
 
         // 3. input gain (2 and 4 came before, in readInputs)
-        const float gainIn = c.inputGain(0.05f * sm.input);
-        const float improve01 = sm.improve * 0.01f;
+        const float gainIn = p.gainIn;
+        const float improve01 = p.improve01;
         const Float4 dry = lanes::make(run.dry[0][j], run.dry[1][j], 0.0f, 0.0f);
 
         // 5. 18 Hz high-pass, blended in by improve; 6. band split
@@ -302,7 +327,7 @@ inline void detectRun(EngineState& s, ChainLanes& c, RunValues& run) noexcept
         const Float4 share = c.bandPower / lanes::splat(full);
         const Float4 amount = lanes::maxOf(zero, lanes::minOf((share - shareStart) * shareSlope, amountCeiling));
         const Float4 scaled = amount * lanes::splat(improve01);
-        const Float4 target = scaled * lanes::make(0.0f, sm.low, sm.clean, sm.clean) * percent;
+        const Float4 target = scaled * p.targetScale * percent;
         c.cuts = c.cuts + lanes::selectGreater(target, c.cuts, c.kAttack, c.kRelease) * (target - c.cuts);
         float cut[4];
         lanes::store(cut, c.cuts);
@@ -310,9 +335,8 @@ inline void detectRun(EngineState& s, ChainLanes& c, RunValues& run) noexcept
         s.mudCutDb = cut[2];
         s.highCutDb = cut[3];
 
-        // 9. re-design on frames 0, 32, 64 ... since prepare, before the bands filter this frame
-        const uint32_t counter = s.sampleCounter++;
-        if ((counter & 31u) == 0)
+        // 9. re-design, before the bands filter this frame
+        if (j == 0 && redesignFirst)
         {
             designBandFilters(s);
             c.highPass.loadCoefficients(s.highPass);
@@ -336,11 +360,10 @@ inline void detectRun(EngineState& s, ChainLanes& c, RunValues& run) noexcept
         // the share of the processed signal for step 17
         run.lowExponent[j] = -0.05f * s.lowCutDb;
         run.highExponent[j] = -0.05f * s.highCutDb;
-        const float charAmount = (improve01 * sm.character) * 0.01f;
-        run.charAmount[j] = charAmount;
-        anyCharacter |= charAmount != 0.0f;
-        run.gainOutput[j] = c.outputGain(0.05f * sm.output);
-        run.wetShare[j] = (sm.mix * 0.01f) * (1.0f - sm.bypass);
+        run.charAmount[j] = p.charAmount;
+        anyCharacter |= p.charAmount != 0.0f;
+        run.gainOutput[j] = p.gainOutput;
+        run.wetShare[j] = p.wetShare;
 
         // 18. (part) the low reduction's meter
         s.meterLowGr = std::max(s.meterLowGr, s.lowCutDb);
