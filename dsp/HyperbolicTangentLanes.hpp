@@ -5,6 +5,9 @@
 // every way of putting 2^k back computed and the lane's own chosen. Arguments the scalar
 // function treats apart (|x| below 2^-26, from 22 up, not finite) send the whole call to
 // the scalar function, lane by lane.
+//
+// Always four lanes, loaded and stored whole: a caller with fewer values fills the others
+// with a value such as 0.5, whose tanh takes the vector way, and ignores their results.
 #pragma once
 
 #include "dsp/HyperbolicTangent.hpp"
@@ -12,21 +15,19 @@
 
 namespace quorvel::fastmath {
 
-inline void hyperbolicTangentScalarLanes(const float* x, float* result, int count) noexcept
+// x and result may be the same four floats: each lane is read before it is written.
+inline void hyperbolicTangentScalarLanes(const float* x, float* result) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < 4; ++i)
         result[i] = hyperbolicTangent(x[i]);
 }
 
 #ifdef QUORVEL_SSE2_LANES
 
-// Lanes 0 .. count-1 of x (count 1 .. 4; the others are ignored) into result.
-inline void hyperbolicTangentLanes(const float* const x, float* const result, const int count) noexcept
+// The four floats at x (any alignment) into the four at result.
+inline void hyperbolicTangentLanes(const float* const x, float* const result) noexcept
 {
-    alignas(16) float in[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-    for (int i = 0; i < count; ++i)
-        in[i] = x[i];
-    const __m128 value = _mm_load_ps(in);
+    const __m128 value = _mm_loadu_ps(x);
     const __m128i bits = _mm_castps_si128(value);
     const __m128i magnitudeBits = _mm_and_si128(bits, _mm_set1_epi32(0x7fffffff));
     // Signed compares are right for magnitudes (below 2^31). The vector form needs
@@ -35,7 +36,7 @@ inline void hyperbolicTangentLanes(const float* const x, float* const result, co
     const __m128i tooLarge = _mm_cmpgt_epi32(magnitudeBits, _mm_set1_epi32(0x41afffff));
     if (_mm_movemask_epi8(_mm_or_si128(tooSmall, tooLarge)) != 0)
     {
-        hyperbolicTangentScalarLanes(x, result, count);
+        hyperbolicTangentScalarLanes(x, result);
         return;
     }
 
@@ -129,17 +130,14 @@ inline void hyperbolicTangentLanes(const float* const x, float* const result, co
     const __m128 quotient = _mm_div_ps(numerator, _mm_add_ps(em1, two));
     const __m128 z = _mm_or_ps(_mm_and_ps(atLeastOne, _mm_sub_ps(one, quotient)), _mm_andnot_ps(atLeastOne, quotient));
     const __m128 signedZ = _mm_or_ps(z, _mm_and_ps(value, _mm_set1_ps(-0.0f)));
-    alignas(16) float out[4];
-    _mm_store_ps(out, signedZ);
-    for (int i = 0; i < count; ++i)
-        result[i] = out[i];
+    _mm_storeu_ps(result, signedZ);
 }
 
 #else
 
-inline void hyperbolicTangentLanes(const float* const x, float* const result, const int count) noexcept
+inline void hyperbolicTangentLanes(const float* const x, float* const result) noexcept
 {
-    hyperbolicTangentScalarLanes(x, result, count);
+    hyperbolicTangentScalarLanes(x, result);
 }
 
 #endif

@@ -11,6 +11,9 @@
 #define QUORVEL_SSE2_LANES 1
 #endif
 
+#include <algorithm>
+#include <cmath>
+
 namespace quorvel::lanes {
 
 #ifdef QUORVEL_SSE2_LANES
@@ -31,13 +34,31 @@ inline Float4 operator+(const Float4 a, const Float4 b) noexcept { return {_mm_a
 inline Float4 operator-(const Float4 a, const Float4 b) noexcept { return {_mm_sub_ps(a.v, b.v)}; }
 inline Float4 operator*(const Float4 a, const Float4 b) noexcept { return {_mm_mul_ps(a.v, b.v)}; }
 inline Float4 operator/(const Float4 a, const Float4 b) noexcept { return {_mm_div_ps(a.v, b.v)}; }
+inline Float4 load(const float* const from) noexcept { return {_mm_loadu_ps(from)}; }
 inline void store(float* const to, const Float4 a) noexcept { _mm_storeu_ps(to, a.v); }
+// Every lane equal to x (false for NaN anywhere).
+inline bool allEqual(const Float4 a, const float x) noexcept { return _mm_movemask_ps(_mm_cmpeq_ps(a.v, _mm_set1_ps(x))) == 0xf; }
 inline float first(const Float4 a) noexcept { return _mm_cvtss_f32(a.v); }
+// Lanes 0 and 1 only: two floats read into them (2 and 3 become 0), or written from them.
+inline Float4 loadFirstTwo(const float* const from) noexcept
+{
+    return {_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(from))};
+}
+inline void storeFirstTwo(float* const to, const Float4 a) noexcept { _mm_storel_pi(reinterpret_cast<__m64*>(to), a.v); }
 
 // Per lane: a < b ? b : a and b < a ? b : a, which is what std::max(a, b) and
 // std::min(a, b) give for numbers (the engine feeds no NaN to them).
 inline Float4 maxOf(const Float4 a, const Float4 b) noexcept { return {_mm_max_ps(b.v, a.v)}; }
 inline Float4 minOf(const Float4 a, const Float4 b) noexcept { return {_mm_min_ps(b.v, a.v)}; }
+
+// Per lane: |a|, and a itself where a is finite, else 0 (bit patterns: the sign cleared,
+// and a compare of the magnitude with infinity's).
+inline Float4 absOf(const Float4 a) noexcept { return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)))}; }
+inline Float4 finiteOrZero(const Float4 a) noexcept
+{
+    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(a.v), _mm_set1_epi32(0x7fffffff));
+    return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x7f800000))))};
+}
 
 // Per lane: a > b ? yes : no.
 inline Float4 selectGreater(const Float4 a, const Float4 b, const Float4 yes, const Float4 no) noexcept
@@ -90,14 +111,36 @@ inline Float4 operator+(const Float4 a, const Float4 b) noexcept { return each(a
 inline Float4 operator-(const Float4 a, const Float4 b) noexcept { return each(a, b, [](float x, float y) { return x - y; }); }
 inline Float4 operator*(const Float4 a, const Float4 b) noexcept { return each(a, b, [](float x, float y) { return x * y; }); }
 inline Float4 operator/(const Float4 a, const Float4 b) noexcept { return each(a, b, [](float x, float y) { return x / y; }); }
+inline Float4 load(const float* const from) noexcept { return {{from[0], from[1], from[2], from[3]}}; }
 inline void store(float* const to, const Float4 a) noexcept
 {
     for (int i = 0; i < 4; ++i)
         to[i] = a.v[i];
 }
+inline bool allEqual(const Float4 a, const float x) noexcept
+{
+    return a.v[0] == x && a.v[1] == x && a.v[2] == x && a.v[3] == x;
+}
 inline float first(const Float4 a) noexcept { return a.v[0]; }
+inline Float4 loadFirstTwo(const float* const from) noexcept { return {{from[0], from[1], 0.0f, 0.0f}}; }
+inline void storeFirstTwo(float* const to, const Float4 a) noexcept
+{
+    to[0] = a.v[0];
+    to[1] = a.v[1];
+}
 inline Float4 maxOf(const Float4 a, const Float4 b) noexcept { return each(a, b, [](float x, float y) { return x < y ? y : x; }); }
 inline Float4 minOf(const Float4 a, const Float4 b) noexcept { return each(a, b, [](float x, float y) { return y < x ? y : x; }); }
+inline Float4 absOf(const Float4 a) noexcept
+{
+    return {{std::fabs(a.v[0]), std::fabs(a.v[1]), std::fabs(a.v[2]), std::fabs(a.v[3])}};
+}
+inline Float4 finiteOrZero(const Float4 a) noexcept
+{
+    Float4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = std::isfinite(a.v[i]) ? a.v[i] : 0.0f;
+    return r;
+}
 inline Float4 selectGreater(const Float4 a, const Float4 b, const Float4 yes, const Float4 no) noexcept
 {
     Float4 r;
@@ -124,5 +167,14 @@ inline Double2 widen(const Float4 a) noexcept { return {{static_cast<double>(a.v
 inline Float4 narrow(const Double2 a) noexcept { return {{static_cast<float>(a.v[0]), static_cast<float>(a.v[1]), 0.0f, 0.0f}}; }
 
 #endif
+
+// The largest lane as a chain of std::max would give it (the engine folds non-negative,
+// non-NaN values with it, for which the order does not matter).
+inline float largest(const Float4 a) noexcept
+{
+    float v[4];
+    store(v, a);
+    return std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
+}
 
 } // namespace quorvel::lanes

@@ -1,6 +1,7 @@
 // Built twice: in the default suite with every 64th float of each domain plus its edges,
 // and as the exhaustive sweep (HESTRAN_EVERY_FLOAT) under the ctest label "exhaustive".
 #include "dsp/HyperbolicTangentLanes.hpp"
+#include "dsp/PowerOfTenLanes.hpp"
 #include "tests/dsp/MathAgreement.hpp"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ float tanhInLane(const float x, const int lane)
     float in[4] = {0.3f, -0.7f, 1.5f, -9.0f};
     in[lane] = x;
     float out[4];
-    fastmath::hyperbolicTangentLanes(in, out, 4);
+    fastmath::hyperbolicTangentLanes(in, out);
     return out[lane];
 }
 
@@ -75,6 +76,40 @@ TEST(MathAgreement, HyperbolicTangentLanesAreTheLibrarysTanhf)
                                         libraryHyperbolicTangent);
             EXPECT_EQ(r.differing, 0u) << d.name << ", lane " << lane << ": " << describe(r);
         }
+}
+
+// The four-lane 10^x the same way, beside arguments of the engine's gains. Lanes 0 and 1 and
+// lanes 2 and 3 go through different registers: the sample takes one lane of each pair.
+float powerOfTenInLane(const float x, const int lane)
+{
+    float in[4] = {-0.2f, 0.0f, 0.9f, -4.5f};
+    in[lane] = x;
+    float out[4];
+    fastmath::powerOfTenLanes(in, out);
+    return out[lane];
+}
+
+TEST(MathAgreement, PowerOfTenLanesAreTheLibrarysPowfOfTen)
+{
+    for (const Domain& d : {kPowerOfTenPositive, kPowerOfTenNegative})
+        for (const int lane : kSweptLanes)
+        {
+            const SweepResult r = sweep(d.first, d.last, kStride, [lane](float x) { return powerOfTenInLane(x, lane); },
+                                        libraryPowerOfTen);
+            EXPECT_EQ(r.differing, 0u) << d.name << ", lane " << lane << ": " << describe(r);
+        }
+}
+
+// Outside the domain, a lane sends the call the scalar way; the other lanes keep their values.
+TEST(MathAgreement, PowerOfTenLanesOutsideTheDomain)
+{
+    const float in[4] = {-0.5f, 40.0f, std::numeric_limits<float>::quiet_NaN(), -40.0f};
+    float out[4];
+    fastmath::powerOfTenLanes(in, out);
+    EXPECT_EQ(fastmath::bitsOf(out[0]), fastmath::bitsOf(libraryPowerOfTen(-0.5f)));
+    EXPECT_EQ(out[1], std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(out[2]));
+    EXPECT_EQ(out[3], 0.0f);
 }
 
 } // namespace
