@@ -1,7 +1,7 @@
 // 10^x of four floats at once, each lane the same bits as powerOfTen() (PowerOfTen.hpp):
 // the same double operations in the same order, two lanes to a register (four where the
-// code is built for AVX2), the table read lane by lane. A lane outside the domain (or NaN) sends the whole call to the scalar
-// function, lane by lane.
+// code is built for AVX2), the table read lane by lane. A lane outside the domain (or NaN)
+// sends the whole call to the scalar function, lane by lane.
 //
 // Always four lanes, loaded and stored whole: a caller with fewer values fills the others
 // with 0, whose power is 1, and ignores their results.
@@ -23,15 +23,23 @@ inline void powerOfTenScalarLanes(const float* const x, float* const result) noe
         result[i] = powerOfTen(x[i]);
 }
 
+#if defined(QUORVEL_SSE2_LANES)
+// Every lane inside the range the fast form covers; false for NaN.
+inline bool allInsideTheDomain(const __m128 value) noexcept
+{
+    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(value, _mm_set1_ps(kPowerOfTenLowest)),
+                                     _mm_cmple_ps(value, _mm_set1_ps(kPowerOfTenHighest)));
+    return _mm_movemask_ps(inside) == 0xf;
+}
+#endif
+
 #if defined(QUORVEL_SSE2_LANES) && defined(__AVX2__)
 
 // Built for AVX2: the four lanes in one register of four doubles, the table read by a gather.
 inline void powerOfTenLanes(const float* const x, float* const result) noexcept
 {
     const __m128 value = _mm_loadu_ps(x);
-    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(value, _mm_set1_ps(kPowerOfTenLowest)),
-                                     _mm_cmple_ps(value, _mm_set1_ps(kPowerOfTenHighest)));
-    if (_mm_movemask_ps(inside) != 0xf)
+    if (!allInsideTheDomain(value))
     {
         powerOfTenScalarLanes(x, result);
         return;
@@ -80,9 +88,7 @@ inline __m128 powerOfTwoPair(const __m128d t) noexcept
 inline void powerOfTenLanes(const float* const x, float* const result) noexcept
 {
     const __m128 value = _mm_loadu_ps(x);
-    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(value, _mm_set1_ps(kPowerOfTenLowest)),
-                                     _mm_cmple_ps(value, _mm_set1_ps(kPowerOfTenHighest)));
-    if (_mm_movemask_ps(inside) != 0xf)
+    if (!allInsideTheDomain(value))
     {
         powerOfTenScalarLanes(x, result);
         return;

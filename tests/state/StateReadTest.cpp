@@ -19,11 +19,11 @@ using test::ClampingReceiver;
 using test::MemoryStream;
 using test::StreamOptions;
 
-constexpr char kProgram[] = "__dpf_program__";
-constexpr char kBegin[] = "__dpf_parameters_begin__";
-constexpr char kEnd[] = "__dpf_parameters_end__";
-constexpr char kStateBegin[] = "__dpf_state_begin__";
-constexpr char kStateEnd[] = "__dpf_state_end__";
+using test::kBegin;
+using test::kEnd;
+using test::kProgram;
+using test::kStateBegin;
+using test::kStateEnd;
 constexpr uint32_t kProgramBefore = 2;
 
 // The instance before each reading: program 2 current, two controls away from every

@@ -154,6 +154,14 @@ public:
     int fRejectedCalls = 0;   // calls with a meter index or a value that is not finite
 };
 
+// The block's markers, written out rather than taken from the reader, so that the tests pin
+// the format that hosts have saved.
+constexpr char kProgram[] = "__dpf_program__";
+constexpr char kBegin[] = "__dpf_parameters_begin__";
+constexpr char kEnd[] = "__dpf_parameters_end__";
+constexpr char kStateBegin[] = "__dpf_state_begin__";
+constexpr char kStateEnd[] = "__dpf_state_end__";
+
 // A block from its strings: each gets its NUL; terminated appends 0xFE and the final NUL.
 inline std::string blockOf(std::initializer_list<std::string> strings, bool terminated = true)
 {
